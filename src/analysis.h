@@ -1,0 +1,23 @@
+// Reference analysis: attribute closure and the dependency-preservation test
+// written step by step over ordered sets of names. Deliberately simple and
+// slow; the tool runs the equivalent engine in preservation.h, and the tests
+// use this one as the oracle.
+#ifndef FDPRESERVE_ANALYSIS_H_
+#define FDPRESERVE_ANALYSIS_H_
+
+#include <ostream>
+
+#include "attribute_set.h"
+
+// Returns the closure of `x` under `f`. Works on its own copy of `f`;
+// lezaras({}, x) is x.
+AttributeSet lezaras(DependencyList f, AttributeSet x);
+
+// Returns whether the decomposition `r` preserves every dependency of `f`;
+// true for an empty `f`. Stops at the first dependency that is lost.
+bool preserves_reference(const Decomposition& r, const DependencyList& f);
+
+// Writes a CR LF line end and then the verdict of preserves_reference to `out`.
+void megoriz(const Decomposition& r, const DependencyList& f, std::ostream& out);
+
+#endif  // FDPRESERVE_ANALYSIS_H_

@@ -1,0 +1,113 @@
+// Tests of the fast engine: textbook cases, and a differential check against
+// the reference engine on many seeded random inputs.
+#include "preservation.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "analysis.h"
+#include "test_util.h"
+
+namespace {
+
+bool fast_verdict(const std::string& text) {
+  const ParsedInput input = parse_text(text);
+  return preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
+}
+
+bool reference_verdict(const std::string& text) {
+  Decomposition r;
+  DependencyList f;
+  parse_sets(text, r, f);
+  return preserves_reference(r, f);
+}
+
+// Shapes of random inputs: how many names, schemas and dependencies, and how
+// large the sets get. Small alphabets make both verdicts common.
+struct Shape {
+  int names;
+  int schemas;
+  int dependencies;
+  int max_set;
+};
+
+std::string random_set(std::mt19937& rng, const Shape& shape, int max_size) {
+  std::string text;
+  const int size = std::uniform_int_distribution<int>(0, max_size)(rng);
+  for (int k = 0; k < size; ++k) {
+    if (k) text += ',';
+    const int pick = std::uniform_int_distribution<int>(0, shape.names)(rng);
+    // Name 0 is the empty name; the last one occurs in dependencies only
+    // when it is drawn there, often outside every schema.
+    if (pick > 0) text += "a" + std::to_string(pick);
+  }
+  return text;
+}
+
+std::string random_input(std::mt19937& rng, const Shape& shape) {
+  std::string text;
+  const int schemas = std::uniform_int_distribution<int>(0, shape.schemas)(rng);
+  for (int j = 0; j < schemas; ++j) {
+    std::string schema = random_set(rng, shape, shape.max_set + 1);
+    if (schema.empty()) schema = "a1";  // an empty line would end the section
+    text += schema + "\n";
+  }
+  text += "\n";
+  const int deps = std::uniform_int_distribution<int>(0, shape.dependencies)(rng);
+  for (int i = 0; i < deps; ++i) {
+    const int form = std::uniform_int_distribution<int>(0, 19)(rng);
+    if (form == 0) {
+      text += "\n";  // both sides empty
+    } else {
+      text += random_set(rng, shape, shape.max_set) + "->" + random_set(rng, shape, shape.max_set) + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(PreservesTest, TextbookCases) {
+  const struct {
+    const char* name;
+    const char* input;
+    bool preserved;
+  } cases[] = {
+      {"worked example", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", true},
+      {"lost transitive dependency", "A,B\nB,C\n\nA->C\n", false},
+      {"lost first dependency", "A,B,C\nC,D\n\nB->C,D\nA->B\n", false},
+      {"no dependencies", "A,B\n\n", true},
+      {"no schemas", "\nA->B\n", false},
+      {"no schemas, trivial", "\nA,B->B\n", true},
+      {"empty left side lost", "A\n\n->B\n", false},
+      {"empty left side kept", "B\n\n->B\n", true},
+      {"empty left side feeds a closure", "A,C\nB,C\n\n->B\nA,B->C\nA->C\n", true},
+      {"long cycle", "A1,A2\nA2,A3\nA3,A4\nA4,A5\n\nA1->A2\nA2->A3\nA3->A4\nA4->A5\nA5->A1\nA1->A5\n", true},
+      {"cycle needs every schema", "A1,A2\nA2,A3\nA4,A5\n\nA1->A2\nA2->A3\nA3->A4\nA4->A5\nA5->A1\n", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reference_verdict(c.input), c.preserved) << c.name << " (reference)";
+    EXPECT_EQ(fast_verdict(c.input), c.preserved) << c.name;
+  }
+}
+
+TEST(PreservesTest, AgreesWithReferenceOnRandomInputs) {
+  const Shape shapes[] = {
+      {3, 3, 4, 2}, {4, 4, 6, 3}, {5, 5, 8, 3}, {6, 6, 10, 4}, {8, 4, 12, 3}, {10, 8, 15, 4}, {12, 10, 20, 5},
+  };
+  int preserved = 0;
+  int lost = 0;
+  for (std::uint32_t seed = 1; seed <= 7000; ++seed) {
+    std::mt19937 rng(seed);
+    const Shape& shape = shapes[seed % (sizeof shapes / sizeof shapes[0])];
+    const std::string input = random_input(rng, shape);
+    const bool expected = reference_verdict(input);
+    ASSERT_EQ(fast_verdict(input), expected) << "seed " << seed << ", input:\n" << input;
+    (expected ? preserved : lost)++;
+  }
+  // Both verdicts must be well represented, or the check proves little.
+  EXPECT_GT(preserved, 1000);
+  EXPECT_GT(lost, 1000);
+}

@@ -1,0 +1,118 @@
+// Tests of the tokenizer, the line conventions and the echo: every case
+// compares the whole output the tool writes for an input text.
+#include "reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "analysis.h"
+#include "test_util.h"
+
+namespace {
+
+// Runs the reader and the reference verdict over `input` and returns the
+// whole output text; also checks that beolvas echoes the same bytes.
+std::string output_for(const std::string& input) {
+  Decomposition r;
+  DependencyList f;
+  std::istringstream in(input);
+  std::ostringstream reference;
+  beolvas(in, r, f, reference);
+  megoriz(r, f, reference);
+
+  std::ostringstream fast;
+  write_output(parse_text(input), preserves_reference(r, f), fast);
+  EXPECT_EQ(fast.str(), reference.str()) << "echo of beolvas and write_output differ";
+  return fast.str();
+}
+
+// Returns the bytes of a literal, NULs included.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+}  // namespace
+
+TEST(KiszedTest, TakesTokensUpToTheSeparator) {
+  const struct {
+    const char* text;
+    const char* separator;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"A,B", ",", {"A", "B"}},
+      {"A,,B", ",", {"A", "", "B"}},
+      {",A", ",", {"", "A"}},
+      {"A,B,", ",", {"A", "B"}},
+      {",", ",", {""}},
+      {"", ",", {}},
+      {"A->B->C", "->", {"A", "B", "C"}},
+      {"->", "->", {""}},
+  };
+  for (const auto& c : cases) {
+    std::string_view text = c.text;
+    std::string_view token = "unchanged";
+    std::vector<std::string> got;
+    while (Kiszed(text, token, c.separator)) got.emplace_back(token);
+    EXPECT_EQ(got, c.tokens) << c.text;
+    if (c.tokens.empty()) {
+      EXPECT_EQ(token, "unchanged") << c.text;
+    }
+  }
+}
+
+TEST(SzokoznelkulTest, RemovesOnlySpaces) {
+  std::string line = "  C ,A,\t B,A  ";
+  szokoznelkul(line);
+  EXPECT_EQ(line, "C,A,\tB,A");
+}
+
+TEST(ReaderTest, WholeOutputTable) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"worked example", "A, B\nB, C\n\nA -> B\nB -> C\nC -> A\n",
+       "A, B\r\nB, C\r\n\r\nA -> B\r\nB -> C\r\nC -> A\r\n\r\nfuggosegorzo"},
+      {"spaces, order and duplicates", "  C ,A,  B,A\n\n", "A, B, C\r\n\r\n\r\nfuggosegorzo"},
+      {"line of spaces is an empty schema", "A\n   \nB\n\n", "A\r\n\r\nB\r\n\r\n\r\nfuggosegorzo"},
+      {"empty names", "A,,B\n,A,B\nA,B,\n,\n\n", ", A, B\r\n, A, B\r\nA, B\r\n\r\n\r\n\r\nfuggosegorzo"},
+      {"sides without arrow or empty", "A,B\n\nA,B\n->B\nA->\n",
+       "A, B\r\n\r\nA, B -> \r\n -> B\r\nA -> \r\n\r\nfuggosegorzo"},
+      {"only the first arrow splits", "A\n\nA->B->C\n", "A\r\n\r\nA -> B->C\r\n\r\nnem fuggosegorzo"},
+      {"spaces inside the arrow", "A,B\n\nA - > B\n", "A, B\r\n\r\nA -> B\r\n\r\nfuggosegorzo"},
+      {"empty and blank dependency lines", "A\n\n\n  \nA->A\n\n\n",
+       "A\r\n\r\n -> \r\nA -> A\r\n -> \r\n -> \r\n\r\nfuggosegorzo"},
+      {"no separator: dependencies read as schemas", "A,B\nA->B\n", "A, B\r\nA->B\r\n\r\n\r\nfuggosegorzo"},
+      {"empty input", "", "\r\n\r\nfuggosegorzo"},
+      {"ends after the schemas", "A\nB", "A\r\nB\r\n\r\n\r\nfuggosegorzo"},
+      {"first line empty", "\nA->B", "\r\nA -> B\r\n\r\nnem fuggosegorzo"},
+      {"last line without line feed", "A,B\n\nA->B", "A, B\r\n\r\nA -> B\r\n\r\nfuggosegorzo"},
+      {"CR LF line ends", "A, B\r\nB, C\r\n\r\nA -> B\r\nC -> A\r\n",
+       "A, B\r\nB, C\r\n\r\nA -> B\r\nC -> A\r\n\r\nnem fuggosegorzo"},
+      {"only one CR dropped", "A\r\r\n\r\n", "A\r\r\n\r\n\r\nfuggosegorzo"},
+      {"CR as the last byte stays", "A\n\nA->B\r", "A\r\n\r\nA -> B\r\r\n\r\nnem fuggosegorzo"},
+      {"lone CR is a byte of a name", "A\rB\n\n", "A\rB\r\n\r\n\r\nfuggosegorzo"},
+      {"byte 26 ends the input", "A,B\n\nA->B\n\x1a" "B->C\n", "A, B\r\n\r\nA -> B\r\n\r\nfuggosegorzo"},
+      {"byte 26 mid-line", "A,B\x1a,C\n", "A, B\r\n\r\n\r\nfuggosegorzo"},
+      {"tab is part of a name", "A,\tB\n\n", "\tB, A\r\n\r\n\r\nfuggosegorzo"},
+      {"NUL and high bytes", bytes("A\0B,\xff\n\n"), bytes("A\0B, \xff\r\n\r\n\r\nfuggosegorzo")},
+      {"byte order of names", "a,B,A10,A2\n\n", "A10, A2, B, a\r\n\r\n\r\nfuggosegorzo"},
+      {"empty name on the left differs from nothing", ",\n\n,->B\n", "\r\n\r\n -> B\r\n\r\nnem fuggosegorzo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(output_for(c.input), c.output) << c.name;
+}
+
+TEST(ReaderTest, LongLineKeepsEveryName) {
+  std::string line;
+  const int count = 20000;
+  for (int i = count - 1; i >= 0; --i) line += "  n" + std::to_string(i) + (i ? " ," : "");
+  const ParsedInput input = parse_text(line + "\n\n");
+  ASSERT_EQ(input.schemas.size(), 1u);
+  EXPECT_EQ(input.schemas.length(0), static_cast<std::size_t>(count));
+  EXPECT_EQ(input.names.front(), "n0");
+  EXPECT_EQ(input.names.back(), "n9999");
+}
