@@ -1,10 +1,11 @@
 // Line splitting, tokenising, name interning and the echo.
 //
 // The reader works on the whole input held in memory and never copies a line:
-// spaces are squeezed out of each line where it stands, names are views into
-// the buffer and are interned once through a hash table. Every step is linear
-// in the input, so a single line of millions of names reads as fast as many
-// short lines.
+// spaces are squeezed out of each line where it stands and every name is
+// interned through a hash table as it is cut out, so only the distinct names
+// are kept. Every step is linear in the input (plus sorting the distinct
+// names), so a single line of millions of names reads as fast as many short
+// lines.
 #include "reader.h"
 
 #include <algorithm>
@@ -17,9 +18,27 @@ namespace {
 
 constexpr char kEndOfFileMark = 26;
 
+// Returns the position of the first `separator` in `text`, or npos. Scans
+// with memchr for the separator's first byte: string_view::find would loop
+// byte by byte and call memcmp at every candidate.
+std::size_t find_separator(std::string_view text, std::string_view separator) {
+  if (separator.empty()) return 0;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* from = begin;
+  while (static_cast<std::size_t>(end - from) >= separator.size()) {
+    const auto* hit = static_cast<const char*>(
+        std::memchr(from, separator[0], static_cast<std::size_t>(end - from) - separator.size() + 1));
+    if (hit == nullptr) return std::string_view::npos;
+    if (std::equal(separator.begin() + 1, separator.end(), hit + 1)) return static_cast<std::size_t>(hit - begin);
+    from = hit + 1;
+  }
+  return std::string_view::npos;
+}
+
 bool take_token(std::string_view& text, std::string_view& token, std::string_view separator) {
   if (text.empty()) return false;
-  const std::size_t p = text.find(separator);
+  const std::size_t p = find_separator(text, separator);
   if (p == std::string_view::npos) {
     token = text;
     text = std::string_view();
@@ -66,11 +85,34 @@ void read_line(LineCursor& cursor, char*& first, char*& last) {
 }
 
 // Open-addressing hash table from name to a provisional id in order of first
-// appearance; the names themselves stay in the input buffer.
-struct NameTable {
-  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(1024, 0);  // id + 1, 0 = free
-  std::vector<std::string_view> names;
+// appearance. Each distinct name is copied once into a byte arena, and a slot
+// also holds the first bytes of its name: with many distinct names the table
+// is far larger than the cache, and a token that matches its slot's own bytes
+// costs one cache miss instead of three (slot, arena, name). Slots keep the
+// full hash, so growing never touches the names.
+constexpr std::size_t kInlineBytes = 16;
+
+struct NameSlot {
+  std::uint64_t hash = 0;
+  std::uint32_t id_plus_one = 0;  // 0 = free
+  std::uint32_t length = 0;
+  char head[kInlineBytes] = {};  // the name's first bytes
 };
+
+
+struct NameTable {
+  std::vector<NameSlot> slots = std::vector<NameSlot>(1024);
+  std::vector<char> bytes;            // the arena
+  std::vector<std::size_t> offsets;   // per id
+  std::vector<std::uint32_t> lengths;  // per id
+};
+
+bool slot_holds(const NameSlot& slot, const NameTable& table, std::string_view name) {
+  if (name.size() <= kInlineBytes) return std::memcmp(slot.head, name.data(), name.size()) == 0;
+  const char* arena = table.bytes.data() + table.offsets[slot.id_plus_one - 1];
+  return std::memcmp(slot.head, name.data(), kInlineBytes) == 0 &&
+         std::memcmp(arena + kInlineBytes, name.data() + kInlineBytes, name.size() - kInlineBytes) == 0;
+}
 
 std::uint64_t hash_name(std::string_view name) {
   std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
@@ -82,36 +124,41 @@ std::uint64_t hash_name(std::string_view name) {
 }
 
 void grow(NameTable& table) {
-  std::vector<std::uint32_t> slots(table.slots.size() * 2, 0);
+  std::vector<NameSlot> slots(table.slots.size() * 2);
   const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t id = 0; id < table.names.size(); ++id) {
-    std::size_t i = static_cast<std::size_t>(hash_name(table.names[id])) & mask;
-    while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = id + 1;
+  for (const NameSlot& slot : table.slots) {
+    if (slot.id_plus_one == 0) continue;
+    std::size_t i = static_cast<std::size_t>(slot.hash) & mask;
+    while (slots[i].id_plus_one != 0) i = (i + 1) & mask;
+    slots[i] = slot;
   }
   table.slots.swap(slots);
 }
 
-std::uint32_t intern(NameTable& table, std::string_view name) {
+std::uint32_t intern(NameTable& table, std::string_view name, std::uint64_t hash) {
   const std::size_t mask = table.slots.size() - 1;
-  std::size_t i = static_cast<std::size_t>(hash_name(name)) & mask;
-  while (table.slots[i] != 0) {
-    const std::uint32_t id = table.slots[i] - 1;
-    if (table.names[id] == name) return id;
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  while (table.slots[i].id_plus_one != 0) {
+    const NameSlot& slot = table.slots[i];
+    if (slot.hash == hash && slot.length == name.size() &&
+        slot_holds(slot, table, name)) {
+      return slot.id_plus_one - 1;
+    }
     i = (i + 1) & mask;
   }
-  if (table.names.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+  if (table.offsets.size() >= std::numeric_limits<std::uint32_t>::max() - 1 ||
+      name.size() >= std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("too many distinct names");
   }
-  const auto id = static_cast<std::uint32_t>(table.names.size());
-  table.names.push_back(name);
-  table.slots[i] = id + 1;
-  if (table.names.size() * 2 > table.slots.size()) grow(table);
+  const auto id = static_cast<std::uint32_t>(table.offsets.size());
+  NameSlot slot{hash, id + 1, static_cast<std::uint32_t>(name.size()), {}};
+  if (!name.empty()) std::memcpy(slot.head, name.data(), std::min(name.size(), kInlineBytes));
+  table.offsets.push_back(table.bytes.size());
+  table.lengths.push_back(slot.length);
+  table.bytes.insert(table.bytes.end(), name.begin(), name.end());
+  table.slots[i] = slot;
+  if (table.offsets.size() * 2 > table.slots.size()) grow(table);
   return id;
-}
-
-void add_token(NameTable& table, IdLists& lists, std::string_view token) {
-  lists.ids.push_back(intern(table, token));
 }
 
 void close_list(IdLists& lists) {
@@ -121,10 +168,45 @@ void close_list(IdLists& lists) {
   lists.starts.push_back(static_cast<std::uint32_t>(lists.ids.size()));
 }
 
+// Interns the comma-separated names of `text` as one more list. Names are
+// hashed a few at a time and their slots prefetched before any is looked up,
+// so the cache misses of a batch overlap instead of queueing.
 void add_comma_list(NameTable& table, IdLists& lists, std::string_view text) {
+  constexpr std::size_t kBatch = 16;
+  std::string_view tokens[kBatch];
+  std::uint64_t hashes[kBatch];
+  std::size_t count = 0;
+  auto flush = [&] {
+    for (std::size_t k = 0; k < count; ++k) lists.ids.push_back(intern(table, tokens[k], hashes[k]));
+    count = 0;
+  };
   std::string_view token;
-  while (take_token(text, token, ",")) add_token(table, lists, token);
+  while (take_token(text, token, ",")) {
+    tokens[count] = token;
+    hashes[count] = hash_name(token);
+    __builtin_prefetch(&table.slots[static_cast<std::size_t>(hashes[count]) & (table.slots.size() - 1)]);
+    if (++count == kBatch) flush();
+  }
+  flush();
   close_list(lists);
+}
+
+// Sorts ids; most lists are a handful of names, where a plain insertion sort
+// beats std::sort (whose insertion step calls memmove for every element).
+void sort_ids(std::uint32_t* first, std::uint32_t* last) {
+  if (last - first > 16) {
+    std::sort(first, last);
+    return;
+  }
+  for (std::uint32_t* i = first + (first != last); i < last; ++i) {
+    const std::uint32_t value = *i;
+    std::uint32_t* j = i;
+    while (j != first && j[-1] > value) {
+      *j = j[-1];
+      --j;
+    }
+    *j = value;
+  }
 }
 
 // Renumbers every list from provisional ids to ranks in byte order, then sorts
@@ -137,10 +219,10 @@ void renumber_and_sort(IdLists& lists, const std::vector<std::uint32_t>& rank) {
     auto* first = lists.ids.data() + begin;
     auto* last = lists.ids.data() + end;
     for (auto* p = first; p != last; ++p) *p = rank[*p];
-    std::sort(first, last);
+    sort_ids(first, last);
     last = std::unique(first, last);
     lists.starts[i] = out;
-    out = static_cast<std::uint32_t>(std::copy(first, last, lists.ids.data() + out) - lists.ids.data());
+    for (auto* p = first; p != last; ++p) lists.ids[out++] = *p;
     begin = end;
   }
   lists.starts.back() = out;
@@ -148,16 +230,41 @@ void renumber_and_sort(IdLists& lists, const std::vector<std::uint32_t>& rank) {
   lists.ids.shrink_to_fit();
 }
 
-void sort_names(ParsedInput& input, std::vector<std::string_view> provisional) {
-  std::vector<std::uint32_t> order(provisional.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return provisional[a] < provisional[b]; });
+// The first eight bytes of a name as a big-endian number, zero-padded: keys
+// compare like the names' prefixes, so most comparisons in the sort below are
+// one integer comparison instead of a memcmp on a name far away in memory.
+std::uint64_t prefix_key(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t k = 0; k < 8; ++k) {
+    key <<= 8;
+    if (k < name.size()) key |= static_cast<unsigned char>(name[k]);
+  }
+  return key;
+}
+
+void sort_names(ParsedInput& input, NameTable& table) {
+  input.name_bytes = std::move(table.bytes);
+  std::vector<std::string_view> provisional(table.offsets.size());
+  for (std::size_t id = 0; id < provisional.size(); ++id) {
+    provisional[id] = std::string_view(input.name_bytes.data() + table.offsets[id], table.lengths[id]);
+  }
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t id;
+  };
+  std::vector<Entry> order(provisional.size());
+  for (std::uint32_t id = 0; id < order.size(); ++id) order[id] = Entry{prefix_key(provisional[id]), id};
+  // Equal keys mean equal first eight bytes (zero bytes and padding alike), so
+  // the full comparison decides exactly.
+  std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return provisional[a.id] < provisional[b.id];
+  });
   std::vector<std::uint32_t> rank(provisional.size());
   input.names.resize(provisional.size());
   for (std::uint32_t r = 0; r < order.size(); ++r) {
-    rank[order[r]] = r;
-    input.names[r] = provisional[order[r]];
+    rank[order[r].id] = r;
+    input.names[r] = provisional[order[r].id];
   }
   renumber_and_sort(input.schemas, rank);
   renumber_and_sort(input.lhs, rank);
@@ -183,9 +290,8 @@ void szokoznelkul(std::string& line) {
 
 ParsedInput parse_input(std::vector<char> text) {
   ParsedInput input;
-  input.text = std::move(text);
-  char* begin = input.text.data();
-  char* end = begin + input.text.size();
+  char* begin = text.data();
+  char* end = begin + text.size();
   end = std::find(begin, end, kEndOfFileMark);
 
   NameTable table;
@@ -208,7 +314,7 @@ ParsedInput parse_input(std::vector<char> text) {
     add_comma_list(table, input.lhs, left);
     read_line(cursor, first, last);
   }
-  sort_names(input, std::move(table.names));
+  sort_names(input, table);
   return input;
 }
 

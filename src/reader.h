@@ -21,10 +21,10 @@ bool Kiszed(std::string_view& text, std::string_view& token, std::string_view se
 void szokoznelkul(std::string& line);
 
 // What the reader made of one input: the distinct names and, per line of each
-// section, the set of names on it. Names are views into `text`, so the struct
-// is moved, never copied.
+// section, the set of names on it. Names are views into `name_bytes`, so the
+// struct is moved, never copied.
 struct ParsedInput {
-  std::vector<char> text;              // the input bytes, spaces removed line by line
+  std::vector<char> name_bytes;         // every distinct name once
   std::vector<std::string_view> names;  // distinct names in byte order; id = index
   IdLists schemas;                      // one set per schema line
   IdLists lhs;                          // left side of each dependency line
