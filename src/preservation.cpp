@@ -118,7 +118,7 @@ void insert(StampSet& set, Id a) { set.stamp[a] = set.epoch; }
 
 // Inverts the schema lists: for every attribute, the schemas that hold it.
 IdLists schemas_by_attribute(std::size_t attribute_count, const IdLists& schemas) {
-  IdLists by_attribute;
+  IdLists by_attribute;  // built by schema_index
   by_attribute.starts.assign(attribute_count + 1, 0);
   for (Id a : schemas.ids) ++by_attribute.starts[a + 1];
   for (std::size_t a = 0; a < attribute_count; ++a) by_attribute.starts[a + 1] += by_attribute.starts[a];
@@ -144,17 +144,19 @@ bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const 
   return std::includes(schemas.begin(j), schemas.end(j), begin, end);
 }
 
-// Returns whether the sorted, non-empty set [begin, end) lies within some
-// schema; tries only the schemas of its rarest attribute.
-bool embedded_in_some_schema(const IdLists& schemas, const IdLists& by_attribute, const Id* begin, const Id* end) {
+// Returns a schema that holds the sorted, non-empty set [begin, end), or
+// kNoSchema; tries only the schemas of its rarest attribute.
+constexpr Id kNoSchema = ~Id{0};
+
+Id schema_holding(const IdLists& schemas, const IdLists& by_attribute, const Id* begin, const Id* end) {
   Id rarest = *begin;
   for (const Id* a = begin; a != end; ++a) {
     if (by_attribute.length(*a) < by_attribute.length(rarest)) rarest = *a;
   }
   for (const Id* j = by_attribute.begin(rarest); j != by_attribute.end(rarest); ++j) {
-    if (schema_holds(schemas, *j, begin, end)) return true;
+    if (schema_holds(schemas, *j, begin, end)) return *j;
   }
-  return false;
+  return kNoSchema;
 }
 
 // Representative of each attribute's strongly connected component in the
@@ -221,7 +223,7 @@ struct Engine {
   const IdLists& schemas;
   const IdLists& lhs;
   const IdLists& rhs;
-  IdLists by_attribute;
+  IdLists by_attribute;  // built by schema_index
 
   DependencyIndex full;   // all of F
   DependencyIndex known;  // dependencies proved to lie in G+
@@ -232,7 +234,17 @@ struct Engine {
 
   StampSet in_z, in_c, in_target, in_gains, rep_of_t;
   std::vector<char> queued;  // per schema
+  bool full_ready = false;
 };
+
+// Returns the index from attribute to schemas, building it on first use: when
+// every dependency is found in a schema by position it is never needed.
+const IdLists& schema_index(Engine& e) {
+  if (e.by_attribute.starts.size() != e.attribute_count + 1) {
+    e.by_attribute = schemas_by_attribute(e.attribute_count, e.schemas);
+  }
+  return e.by_attribute;
+}
 
 DependencyIndex empty_index(std::size_t attribute_count) {
   DependencyIndex index;
@@ -252,20 +264,34 @@ StampSet stamp_set(std::size_t size) {
   return set;
 }
 
-void prepare_closures(Engine& e, const std::vector<char>& embedded) {
+// Sets up the closures under the known dependencies, which start as the
+// embedded ones.
+void prepare_known(Engine& e, const std::vector<char>& embedded) {
   const std::size_t n = e.attribute_count;
-  e.full = empty_index(n);
   e.known = empty_index(n);
   for (std::size_t i = 0; i < e.lhs.size(); ++i) {
-    add_dependency(e.full, e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i));
     if (embedded[i]) add_dependency(e.known, e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i));
   }
-  e.full_scratch = scratch_for(n);
   e.known_scratch = scratch_for(n);
+  e.in_target = stamp_set(n);
+}
+
+// Sets up what growing Z needs: the index of all of F, its components and
+// the worklist state. Done on first use only, since on most inputs the known
+// dependencies settle everything and this would double the memory.
+void prepare_full(Engine& e) {
+  if (e.full_ready) return;
+  e.full_ready = true;
+  const std::size_t n = e.attribute_count;
+  e.full = empty_index(n);
+  for (std::size_t i = 0; i < e.lhs.size(); ++i) {
+    add_dependency(e.full, e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i));
+  }
+  e.full_scratch = scratch_for(n);
+  schema_index(e);
   e.rep = component_representatives(n, e.lhs, e.rhs);
   e.in_z = stamp_set(n);
   e.in_c = stamp_set(n);
-  e.in_target = stamp_set(n);
   e.in_gains = stamp_set(n);
   e.rep_of_t = stamp_set(n);
   e.queued.assign(e.schemas.size(), 0);
@@ -290,6 +316,7 @@ bool representatives_covered(const Engine& e, const Id* begin, const Id* end) {
 // starting from the members of e.known_scratch (closure_known of its left
 // side). Returns whether its right side ends up in Z.
 bool grow_z(Engine& e, std::size_t i) {
+  prepare_full(e);
   const Id* x_begin = e.lhs.begin(i);
   const Id* x_end = e.lhs.end(i);
 
@@ -371,23 +398,35 @@ bool dependency_preserved(Engine& e, std::size_t i) {
 }  // namespace
 
 bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs) {
-  Engine e{attribute_count, schemas, lhs, rhs, schemas_by_attribute(attribute_count, schemas), {}, {}, {}, {},
-           {}, {}, {}, {}, {}, {}, {}, {}};
+  Engine e{attribute_count, schemas, lhs, rhs, {}, {}, {}, {}, {},
+           {}, {}, {}, {}, {}, {}, {}, {}, false};
   std::vector<char> embedded(lhs.size(), 0);
   std::vector<Id> pending;
   std::vector<Id> both_sides;
+  // Decompositions are often listed in the order of the dependencies they
+  // come from, one schema per dependency or per group of them: the schema at
+  // the dependency's own position and the one that held the previous
+  // dependency are tried before the index, at the cost of a sequential read.
+  Id last_holder = kNoSchema;
   for (std::size_t i = 0; i < lhs.size(); ++i) {
     if (std::includes(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i))) continue;
     both_sides.clear();
     std::set_union(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i), std::back_inserter(both_sides));
-    if (embedded_in_some_schema(schemas, e.by_attribute, both_sides.data(), both_sides.data() + both_sides.size())) {
+    const Id* first = both_sides.data();
+    const Id* last = first + both_sides.size();
+    if (i < schemas.size() && schema_holds(schemas, i, first, last)) {
+      last_holder = static_cast<Id>(i);
+    } else if (last_holder == kNoSchema || !schema_holds(schemas, last_holder, first, last)) {
+      last_holder = schema_holding(schemas, schema_index(e), first, last);
+    }
+    if (last_holder != kNoSchema) {
       embedded[i] = 1;
     } else {
       pending.push_back(static_cast<Id>(i));
     }
   }
   if (pending.empty()) return true;
-  prepare_closures(e, embedded);
+  prepare_known(e, embedded);
   for (Id i : pending) {
     if (!dependency_preserved(e, i)) return false;
   }
