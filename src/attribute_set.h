@@ -45,10 +45,10 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // the dependencies, "nem fuggosegorzo" when it does not.
 std::string_view verdict_text(bool preserved);
 
-// Attribute sets over interned names: attribute i is the i-th distinct name
-// in byte order, so sorted ids are sorted names. Many sets are stored back to
-// back; set i is ids[starts[i] .. starts[i + 1]), sorted and without
-// duplicates. An empty IdLists holds no sets.
+// Attribute sets over interned names: each distinct name has a number, its
+// id. Many sets are stored back to back; set i is ids[starts[i] ..
+// starts[i + 1]), in ascending order and without duplicates. An empty IdLists
+// holds no sets.
 struct IdLists {
   std::vector<std::uint32_t> ids;
   std::vector<std::uint32_t> starts{0};

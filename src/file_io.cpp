@@ -32,16 +32,22 @@ bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes
     error = std::strerror(errno);
     return false;
   }
+  // Read what the file size promises in one go, then whatever else there is
+  // (a file that grows, or one whose size is unknown) in chunks.
   const auto size = std::filesystem::file_size(path, ec);
   bytes.clear();
-  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-  constexpr std::size_t kChunk = 1 << 16;
   std::size_t used = 0;
-  for (;;) {
-    if (bytes.size() < used + kChunk) bytes.resize(std::max(used + kChunk, bytes.capacity()));
-    const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
-    used += got;
+  if (!ec && size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    used = std::fread(bytes.data(), 1, bytes.size(), file);
+  }
+  char chunk[1 << 16];
+  while (!std::ferror(file) && !std::feof(file)) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
     if (got == 0) break;
+    bytes.resize(used);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    used += got;
   }
   const bool failed = std::ferror(file) != 0;
   const int read_errno = errno;

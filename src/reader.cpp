@@ -209,16 +209,14 @@ void sort_ids(std::uint32_t* first, std::uint32_t* last) {
   }
 }
 
-// Renumbers every list from provisional ids to ranks in byte order, then sorts
-// each list and drops duplicates, compacting the id array in place.
-void renumber_and_sort(IdLists& lists, const std::vector<std::uint32_t>& rank) {
+// Sorts each list and drops duplicates, compacting the id array in place.
+void sort_lists(IdLists& lists) {
   std::uint32_t out = 0;
   std::uint32_t begin = 0;
   for (std::size_t i = 0; i + 1 < lists.starts.size(); ++i) {
     const std::uint32_t end = lists.starts[i + 1];
     auto* first = lists.ids.data() + begin;
     auto* last = lists.ids.data() + end;
-    for (auto* p = first; p != last; ++p) *p = rank[*p];
     sort_ids(first, last);
     last = std::unique(first, last);
     lists.starts[i] = out;
@@ -230,51 +228,34 @@ void renumber_and_sort(IdLists& lists, const std::vector<std::uint32_t>& rank) {
   lists.ids.shrink_to_fit();
 }
 
-// The first eight bytes of a name as a big-endian number, zero-padded: keys
-// compare like the names' prefixes, so most comparisons in the sort below are
-// one integer comparison instead of a memcmp on a name far away in memory.
-std::uint64_t prefix_key(std::string_view name) {
-  std::uint64_t key = 0;
-  for (std::size_t k = 0; k < 8; ++k) {
-    key <<= 8;
-    if (k < name.size()) key |= static_cast<unsigned char>(name[k]);
-  }
-  return key;
-}
-
-void sort_names(ParsedInput& input, NameTable& table) {
+void keep_names(ParsedInput& input, NameTable& table) {
   input.name_bytes = std::move(table.bytes);
-  std::vector<std::string_view> provisional(table.offsets.size());
-  for (std::size_t id = 0; id < provisional.size(); ++id) {
-    provisional[id] = std::string_view(input.name_bytes.data() + table.offsets[id], table.lengths[id]);
+  input.names.resize(table.offsets.size());
+  for (std::size_t id = 0; id < input.names.size(); ++id) {
+    input.names[id] = std::string_view(input.name_bytes.data() + table.offsets[id], table.lengths[id]);
   }
-  struct Entry {
-    std::uint64_t key;
-    std::uint32_t id;
-  };
-  std::vector<Entry> order(provisional.size());
-  for (std::uint32_t id = 0; id < order.size(); ++id) order[id] = Entry{prefix_key(provisional[id]), id};
-  // Equal keys mean equal first eight bytes (zero bytes and padding alike), so
-  // the full comparison decides exactly.
-  std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return provisional[a.id] < provisional[b.id];
-  });
-  std::vector<std::uint32_t> rank(provisional.size());
-  input.names.resize(provisional.size());
-  for (std::uint32_t r = 0; r < order.size(); ++r) {
-    rank[order[r].id] = r;
-    input.names[r] = provisional[order[r].id];
-  }
-  renumber_and_sort(input.schemas, rank);
-  renumber_and_sort(input.lhs, rank);
-  renumber_and_sort(input.rhs, rank);
 }
 
-void append_set(const ParsedInput& input, const IdLists& lists, std::size_t i, std::string& out) {
-  for (const std::uint32_t* p = lists.begin(i); p != lists.end(i); ++p) {
-    if (p != lists.begin(i)) out += ", ";
-    out.append(input.names[*p]);
+LineSpan span_of(const std::vector<char>& text, const char* first, const char* last) {
+  return LineSpan{static_cast<std::size_t>(first - text.data()), static_cast<std::size_t>(last - first)};
+}
+
+std::string_view text_of(const ParsedInput& input, LineSpan span) {
+  return std::string_view(input.text.data() + span.offset, span.length);
+}
+
+// Appends the names of a comma-separated list sorted in byte order without
+// duplicates, separated by ", ". Works on the line's own bytes, which lie
+// together in memory, rather than on the interned names, which do not.
+void append_sorted(std::string_view list, std::vector<std::string_view>& names, std::string& out) {
+  names.clear();
+  std::string_view token;
+  while (take_token(list, token, ",")) names.push_back(token);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k) out += ", ";
+    out.append(names[k]);
   }
 }
 
@@ -290,8 +271,9 @@ void szokoznelkul(std::string& line) {
 
 ParsedInput parse_input(std::vector<char> text) {
   ParsedInput input;
-  char* begin = text.data();
-  char* end = begin + text.size();
+  input.text = std::move(text);
+  char* begin = input.text.data();
+  char* end = begin + input.text.size();
   end = std::find(begin, end, kEndOfFileMark);
 
   NameTable table;
@@ -301,12 +283,14 @@ ParsedInput parse_input(std::vector<char> text) {
   read_line(cursor, first, last);
   while (first != last) {  // schema section: up to the first empty line
     last = remove_spaces(first, last);
+    input.schema_lines.push_back(span_of(input.text, first, last));
     add_comma_list(table, input.schemas, std::string_view(first, static_cast<std::size_t>(last - first)));
     read_line(cursor, first, last);
   }
   while (first == last && !cursor.exhausted) read_line(cursor, first, last);
   while (first != last || !cursor.exhausted) {  // dependency section: to the end
     last = remove_spaces(first, last);
+    input.dependency_lines.push_back(span_of(input.text, first, last));
     std::string_view line(first, static_cast<std::size_t>(last - first));
     std::string_view left;
     take_token(line, left, "->");
@@ -314,7 +298,10 @@ ParsedInput parse_input(std::vector<char> text) {
     add_comma_list(table, input.lhs, left);
     read_line(cursor, first, last);
   }
-  sort_names(input, table);
+  keep_names(input, table);
+  sort_lists(input.schemas);
+  sort_lists(input.lhs);
+  sort_lists(input.rhs);
   return input;
 }
 
@@ -328,16 +315,20 @@ void write_output(const ParsedInput& input, bool preserved, std::ostream& out) {
       buffer.clear();
     }
   };
-  for (std::size_t i = 0; i < input.schemas.size(); ++i) {
-    append_set(input, input.schemas, i, buffer);
+  std::vector<std::string_view> names;
+  for (LineSpan span : input.schema_lines) {
+    append_sorted(text_of(input, span), names, buffer);
     buffer += kLineEnd;
     flush_if_full();
   }
   buffer += kLineEnd;
-  for (std::size_t i = 0; i < input.lhs.size(); ++i) {
-    append_set(input, input.lhs, i, buffer);
+  for (LineSpan span : input.dependency_lines) {
+    std::string_view right = text_of(input, span);
+    std::string_view left;
+    take_token(right, left, "->");
+    append_sorted(left, names, buffer);
     buffer += " -> ";
-    append_set(input, input.rhs, i, buffer);
+    append_sorted(right, names, buffer);
     buffer += kLineEnd;
     flush_if_full();
   }

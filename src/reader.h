@@ -20,15 +20,25 @@ bool Kiszed(std::string_view& text, std::string_view& token, std::string_view se
 // Removes every space (byte 32) from `line`; tabs and other bytes stay.
 void szokoznelkul(std::string& line);
 
-// What the reader made of one input: the distinct names and, per line of each
-// section, the set of names on it. Names are views into `name_bytes`, so the
-// struct is moved, never copied.
+// Where the text of one line stands in the input after its spaces were
+// squeezed out.
+struct LineSpan {
+  std::size_t offset;
+  std::size_t length;
+};
+
+// What the reader made of one input: the text of every schema and dependency
+// line, the distinct names, and per line the set of their ids. Names are
+// views into `name_bytes`, so the struct is moved, never copied.
 struct ParsedInput {
-  std::vector<char> name_bytes;         // every distinct name once
-  std::vector<std::string_view> names;  // distinct names in byte order; id = index
-  IdLists schemas;                      // one set per schema line
-  IdLists lhs;                          // left side of each dependency line
-  IdLists rhs;                          // right side of each dependency line
+  std::vector<char> text;                  // the input, spaces squeezed out of each line in place
+  std::vector<LineSpan> schema_lines;      // one per schema line, into `text`
+  std::vector<LineSpan> dependency_lines;  // one per dependency line, into `text`
+  std::vector<char> name_bytes;            // every distinct name once
+  std::vector<std::string_view> names;     // distinct names in order of first appearance; id = index
+  IdLists schemas;                         // one set per schema line
+  IdLists lhs;                             // left side of each dependency line
+  IdLists rhs;                             // right side of each dependency line
 
   ParsedInput() = default;
   ParsedInput(ParsedInput&&) = default;

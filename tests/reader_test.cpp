@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -106,13 +107,22 @@ TEST(ReaderTest, WholeOutputTable) {
   for (const auto& c : cases) EXPECT_EQ(output_for(c.input), c.output) << c.name;
 }
 
-TEST(ReaderTest, LongLineKeepsEveryName) {
-  std::string line;
+TEST(ReaderTest, LongLineKeepsEveryNameInByteOrder) {
   const int count = 20000;
-  for (int i = count - 1; i >= 0; --i) line += "  n" + std::to_string(i) + (i ? " ," : "");
+  std::string line;
+  std::vector<std::string> names;
+  for (int i = count - 1; i >= 0; --i) {
+    names.push_back("n" + std::to_string(i));
+    line += "  " + names.back() + (i ? " , n0," : "");  // with duplicates of n0
+  }
+  std::sort(names.begin(), names.end());
+  std::string expected;
+  for (const std::string& name : names) expected += (expected.empty() ? "" : ", ") + name;
+
   const ParsedInput input = parse_text(line + "\n\n");
   ASSERT_EQ(input.schemas.size(), 1u);
   EXPECT_EQ(input.schemas.length(0), static_cast<std::size_t>(count));
-  EXPECT_EQ(input.names.front(), "n0");
-  EXPECT_EQ(input.names.back(), "n9999");
+  std::ostringstream out;
+  write_output(input, /*preserved=*/true, out);
+  EXPECT_EQ(out.str(), expected + "\r\n\r\n\r\nfuggosegorzo");
 }
