@@ -111,3 +111,29 @@ TEST(PreservesTest, AgreesWithReferenceOnRandomInputs) {
   EXPECT_GT(preserved, 1000);
   EXPECT_GT(lost, 1000);
 }
+
+namespace {
+
+// A cycle A0 -> A1 -> ... -> An-1 -> A0 plus A0 -> An-1, with schemas
+// {Ai, Ai+1}: An-1 -> A0 is preserved only by walking the whole chain back,
+// one schema at a time. Too large for the reference engine; the verdicts
+// follow from the shape.
+std::string chain_input(int n, int missing_schema) {
+  std::string text;
+  for (int i = 0; i + 1 < n; ++i) {
+    if (i != missing_schema) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
+  }
+  text += "\n";
+  for (int i = 0; i + 1 < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
+  text += "A" + std::to_string(n - 1) + "->A0\nA0->A" + std::to_string(n - 1) + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(PreservesTest, LongChains) {
+  EXPECT_TRUE(fast_verdict(chain_input(5000, -1)));
+  EXPECT_FALSE(fast_verdict(chain_input(5000, 2500)));  // A2500 -> A2501 is lost
+  EXPECT_TRUE(reference_verdict(chain_input(8, -1)));
+  EXPECT_FALSE(reference_verdict(chain_input(8, 4)));
+}
