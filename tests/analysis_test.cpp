@@ -36,31 +36,23 @@ TEST(LezarasTest, ClosureTable) {
   }
 }
 
-TEST(MegorizTest, VerdictTable) {
+// The verdicts themselves are checked for both engines in
+// preservation_test.cpp; here only what megoriz writes.
+TEST(MegorizTest, WritesLineEndAndVerdict) {
   const struct {
-    const char* name;
     const char* input;
-    bool preserved;
+    const char* output;
   } cases[] = {
-      {"worked example, found in a second pass", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", true},
-      {"lost transitive dependency", "A,B\nB,C\n\nA->C\n", false},
-      {"first dependency lost", "A,B,C\nC,D\n\nB->C,D\nA->B\n", false},
-      {"no dependencies", "A,B\n\n", true},
-      {"no schemas, trivial dependency", "\nA,B->A\n", true},
-      {"no schemas, real dependency", "\nA->B\n", false},
-      {"empty right side", "A\n\nB->\n", true},
-      {"one schema holds everything", "A,B,C\n\nA->B\nA,B->C\n", true},
-      {"B lies in no schema", ",\n\n,->B\n->B\n", false},
-      {"attribute in no schema on the left", "A,B\n\nA->B\nA,Q->B\n", true},
-      {"left side needs an attribute in no schema", "A,B\n\nA,Q->B\n", false},
+      {"A,B\nB,C\n\nA->B\nB->C\nC->A\n", "\r\nfuggosegorzo"},
+      {"A,B\nB,C\n\nA->C\n", "\r\nnem fuggosegorzo"},
+      {"", "\r\nfuggosegorzo"},
   };
   for (const auto& c : cases) {
     Decomposition r;
     DependencyList f;
     parse_sets(c.input, r, f);
-    EXPECT_EQ(preserves_reference(r, f), c.preserved) << c.name;
     std::ostringstream out;
     megoriz(r, f, out);
-    EXPECT_EQ(out.str(), c.preserved ? "\r\nfuggosegorzo" : "\r\nnem fuggosegorzo") << c.name;
+    EXPECT_EQ(out.str(), c.output) << c.input;
   }
 }

@@ -1,5 +1,5 @@
-// Tests of the fast engine: textbook cases, and a differential check against
-// the reference engine on many seeded random inputs.
+// Tests of both preservation engines: textbook cases, and a differential
+// check of the fast engine against the reference on many seeded random inputs.
 #include "preservation.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +75,17 @@ TEST(PreservesTest, TextbookCases) {
     const char* input;
     bool preserved;
   } cases[] = {
-      {"worked example", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", true},
+      {"worked example, found in a second pass", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", true},
       {"lost transitive dependency", "A,B\nB,C\n\nA->C\n", false},
       {"lost first dependency", "A,B,C\nC,D\n\nB->C,D\nA->B\n", false},
       {"no dependencies", "A,B\n\n", true},
       {"no schemas", "\nA->B\n", false},
       {"no schemas, trivial", "\nA,B->B\n", true},
+      {"empty right side", "A\n\nB->\n", true},
+      {"one schema holds everything", "A,B,C\n\nA->B\nA,B->C\n", true},
+      {"right side in no schema", ",\n\n,->B\n->B\n", false},
+      {"attribute in no schema on the left", "A,B\n\nA->B\nA,Q->B\n", true},
+      {"left side needs an attribute in no schema", "A,B\n\nA,Q->B\n", false},
       {"empty left side lost", "A\n\n->B\n", false},
       {"empty left side kept", "B\n\n->B\n", true},
       {"empty left side feeds a closure", "A,C\nB,C\n\n->B\nA,B->C\nA->C\n", true},
