@@ -38,6 +38,15 @@ bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes
   constexpr std::size_t kChunk = 1 << 16;
   std::size_t used = 0;
   for (;;) {
+    if (used > 0 && used == bytes.capacity()) {
+      // The buffer is full, usually because the file had the size it reported.
+      // Growing it just to meet the end of the file would copy the whole input
+      // and double the peak memory, so look for one more byte first.
+      const int c = std::fgetc(file);
+      if (c == EOF) break;
+      bytes.resize(used + 1);
+      bytes[used++] = static_cast<char>(c);
+    }
     if (bytes.size() < used + kChunk) bytes.resize(std::max(used + kChunk, bytes.capacity()));
     const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
     used += got;
