@@ -2,6 +2,7 @@
 #include "analysis.h"
 
 #include <cstddef>
+#include <utility>
 
 
 
@@ -9,7 +10,8 @@
 // in the previous level, removing it from the working list (swap with the last
 // element), until a pass adds nothing. At most |f| + 1 passes.
 AttributeSet lezaras(DependencyList f, AttributeSet x) {
-  std::vector<AttributeSet> levels{x};
+  std::vector<AttributeSet> levels;
+  levels.push_back(std::move(x));
   std::size_t k = 0;
   for (;;) {
     levels.push_back(levels[k]);

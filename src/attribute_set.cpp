@@ -1,12 +1,18 @@
 // Set operations on attribute sets and their written form.
 #include "attribute_set.h"
 
+#include <utility>
+
+// The set operations take both operands by value, as declared: the reference
+// engine built from them is kept plain rather than fast.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 AttributeSet osszead(AttributeSet a, AttributeSet b) {
   for (const std::string& name : b) a.insert(name);
   return a;
 }
 
 // Merge-style walk over both ordered sets: linear in |a| + |b|.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): operands by value, as for osszead.
 AttributeSet metszet(AttributeSet a, AttributeSet b) {
   AttributeSet result;
   auto ia = a.begin();
@@ -26,8 +32,9 @@ AttributeSet metszet(AttributeSet a, AttributeSet b) {
 }
 
 // P is a subset of Q exactly when adding P to Q leaves Q as it was.
-bool reszhalmaz(AttributeSet p, AttributeSet q) {
-  return osszead(p, q) == q;
+// NOLINTNEXTLINE(performance-unnecessary-value-param): operands by value, as for osszead.
+bool reszhalmaz(AttributeSet p, AttributeSet q) {  // cppcheck-suppress passedByValue
+  return osszead(std::move(p), q) == q;
 }
 
 void Kiir(const AttributeSet& s, std::ostream& out) {

@@ -1,0 +1,41 @@
+# Fuzzing: builds the libFuzzer targets with clang under address and
+# undefined-behaviour sanitizers and runs each for a bounded time from the
+# seed inputs; then builds the same targets with g++ and the replay driver and
+# runs them over the seeds. Any crash, sanitizer report, leak or timeout fails.
+set -euo pipefail
+source .ci/lib.sh
+need_packages g++ cmake clang-14 libclang-rt-14-dev
+fuzz_seconds="${FDPRESERVE_FUZZ_SECONDS:-60}"
+
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$(nproc)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "${work}"' EXIT
+mkdir -p "${work}/seeds"
+cp examples/*.txt tests/e2e/cases/*.in "${work}/seeds/"
+
+# max_len: the reader is linear, so its inputs may be long; the engine target
+# caps itself at 128 bytes because the reference engine is not.
+run_fuzzer() {
+  local name="$1" max_len="$2"
+  mkdir -p "${work}/${name}-corpus" "${work}/${name}-artifacts"
+  echo "--- ${name}: ${fuzz_seconds} s"
+  if ! build/fuzz/fuzz/"${name}" -max_total_time="${fuzz_seconds}" -max_len="${max_len}" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="${work}/${name}-artifacts/" \
+      "${work}/${name}-corpus" "${work}/seeds" >"${work}/${name}.log" 2>&1; then
+    tail -n 60 "${work}/${name}.log"
+    for artifact in "${work}/${name}-artifacts"/*; do
+      [ -e "${artifact}" ] || continue
+      echo "--- finding ${artifact##*/} (base64):"
+      base64 "${artifact}"
+    done
+    echo "${name}: finding (see above)" >&2
+    exit 1
+  fi
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "${work}/${name}.log"
+}
+run_fuzzer reader_fuzzer 4096
+run_fuzzer engine_fuzzer 128
+
+cmake --workflow --preset fuzz-replay

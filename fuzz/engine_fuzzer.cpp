@@ -1,0 +1,63 @@
+// Differential fuzz target: the fast engine (preserves) must give the verdict
+// of the reference engine (preserves_reference) on every input.
+//
+// The fuzz bytes are decoded into an input text over a small alphabet: "->",
+// ',', LF and space stay as they are, and every other run of bytes becomes one
+// of six one-letter names. With at most seven names (the empty one included)
+// schemas and dependencies overlap often, so both verdicts are common, and
+// text seeds such as the examples decode into inputs of the same shape.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "preservation.h"
+#include "reader.h"
+
+namespace {
+
+// The reference engine grows roughly with the cube of the number of lines;
+// this cap keeps every run in the milliseconds.
+constexpr std::size_t kMaxInput = 128;
+constexpr int kNameCount = 6;
+
+bool is_kept(char c) { return c == ',' || c == '\n' || c == ' '; }
+
+std::string decode(const std::uint8_t* data, std::size_t size) {
+  std::string text;
+  std::size_t i = 0;
+  while (i < size) {
+    const char c = static_cast<char>(data[i]);
+    if (c == '-' && i + 1 < size && data[i + 1] == '>') {
+      text += "->";
+      i += 2;
+    } else if (is_kept(c)) {
+      text += c;
+      ++i;
+    } else {
+      unsigned sum = 0;
+      while (i < size && !is_kept(static_cast<char>(data[i])) &&
+             !(data[i] == '-' && i + 1 < size && data[i + 1] == '>')) {
+        sum += data[i++];
+      }
+      text += static_cast<char>('A' + sum % kNameCount);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kMaxInput) return 0;
+  const std::string text = decode(data, size);
+  const ParsedInput input = parse_input(std::vector<char>(text.begin(), text.end()));
+  const bool fast = preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
+  Decomposition r;
+  DependencyList f;
+  to_name_sets(input, r, f);
+  if (preserves_reference(r, f) != fast) std::abort();
+  return 0;
+}
