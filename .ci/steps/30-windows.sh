@@ -71,6 +71,7 @@ tool=${build}/fdpreserve.exe
 section "wine prefix"
 export WINEPREFIX=${PWD}/${build}/wine
 rm -rf "${WINEPREFIX}"
+mkdir -p "${WINEPREFIX}"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineserver -p </dev/null >/dev/null 2>&1
 "${emulator}" wineboot -i </dev/null >/dev/null 2>&1
