@@ -1,7 +1,9 @@
-// Entry point of fdpreserve: hands the command line to run_tool. On Windows
-// the arguments are taken as wide strings so that any file name works.
+// Entry point of fdpreserve: hands the command line to run_tool and prints
+// what it has to say. On Windows the arguments are taken as wide strings so
+// that any file name works, and messages reach the console as UTF-16.
+#include <cstdio>
 #include <filesystem>
-#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "tool.h"
@@ -12,5 +14,10 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
 #endif
   std::vector<std::filesystem::path> args(argv + 1, argv + argc);
-  return run_tool(args, std::cout, std::cerr);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = run_tool(args, out, err);
+  print_text(stdout, out.str());
+  print_text(stderr, err.str());
+  return status;
 }

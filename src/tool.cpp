@@ -14,6 +14,15 @@
 #include "preservation.h"
 #include "reader.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#endif
+
 #ifndef FDPRESERVE_VERSION
 #define FDPRESERVE_VERSION "unknown"
 #endif
@@ -84,4 +93,28 @@ int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, 
   } catch (const std::length_error&) {
     return fail(err, args[0], "input too large");
   }
+}
+
+void print_text(std::FILE* stream, const std::string& text) {
+  if (text.empty()) return;
+#ifdef _WIN32
+  // A console shows bytes in its own code page, which is never UTF-8 by
+  // default; a redirected stream keeps UTF-8 so files and pipes hold the same
+  // bytes as on other systems.
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0) {
+    const int size = static_cast<int>(text.size());
+    const int wide_size = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    if (wide_size > 0) {
+      std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), wide_size);
+      std::fflush(stream);
+      DWORD written = 0;
+      if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide_size), &written, nullptr) != 0) return;
+    }
+  }
+#endif
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
 }

@@ -3,8 +3,10 @@
 #ifndef FDPRESERVE_TOOL_H_
 #define FDPRESERVE_TOOL_H_
 
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <string>
 #include <vector>
 
 inline constexpr int kExitOk = 0;
@@ -15,5 +17,11 @@ inline constexpr int kExitUsage = 2;    // the command line is wrong
 // writes the echo and verdict to args[1], ignores the rest. Help and version
 // text go to `out`, messages to `err`. Returns the exit status.
 int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err);
+
+// Writes UTF-8 `text` to `stream` (stdout or stderr). On a Windows console it
+// is converted to UTF-16 and written with WriteConsoleW, so accented file
+// names show whatever the console code page; elsewhere, and when redirected,
+// the bytes are written as they are. Writes nothing for an empty text.
+void print_text(std::FILE* stream, const std::string& text);
 
 #endif  // FDPRESERVE_TOOL_H_
