@@ -176,6 +176,11 @@ def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir):
     floor_echo, _ = split_verdict(floor_bytes)
     res = {"verdict": verdict, "verdict_ok": verdict == w.expected, "echo_ok": echo == floor_echo,
            "tool_kib": tool_kib, "floor_kib": floor_kib}
+    # Start-up dominates short runs and the noise of a shared machine with it;
+    # they get more runs, which cost little.
+    if time_once(tool, w.path, tool_out) < 0.5:
+        repeats *= 4
+    res["repeats"] = repeats
     tool_runs, floor_runs = [], []
     for _ in range(repeats):
         tool_runs.append(time_once(tool, w.path, tool_out))
@@ -285,7 +290,8 @@ def main_table(summaries, quick):
                                         "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")")
         if quick:
             goals, met_text = [], "–"
-        met_all.append((s["name"], met))
+        if not quick:
+            met_all += [(s["name"], g, m) for g, m in zip(goals, met)]
         name = s["name"]
         if s["seeds"]:
             name += f" ×{len(s['seeds'])} seeds"
@@ -295,16 +301,20 @@ def main_table(summaries, quick):
             f"{fmt_mib(s['tool_kib'])} | {fmt_mib(s['floor_kib'])} | "
             f"{ratio_cell(s['mem_ratio'], s['mem_ratios'])} | {' / '.join(s['verdicts'])} | {checks} | "
             f"{', '.join(goals) or '–'} | {met_text} |")
-    return lines
+    return lines, met_all
 
 
-def reference_table(summaries, ref_timeout, quick):
+def reference_table(summaries, ref_timeout, ref_max_bytes, quick):
     lines = [
         "| workload | deps | reference | fdpreserve | speedup | same output | target | met |",
         "|---|---:|---:|---:|---:|---|---|---|",
     ]
+    met_all = []
     for s in summaries:
         if not s["reference"]:
+            if s["family"] == "real":
+                lines.append(f"| {s['name']} | {s['deps']:,} | not run (input over {ref_max_bytes:,} B) | "
+                             f"{fmt_time(s['tool_s'])} | – | – | – | – |")
             continue
         synthetic = s["family"] not in ("worked", "real")
         goal = f"≥ {REFERENCE_TARGET:g}×" if synthetic and not quick else "–"
@@ -320,9 +330,11 @@ def reference_table(summaries, ref_timeout, quick):
             same = "yes" if s["ref_same"] else "NO"
             met = s["ref_s"] / s["tool_s"] >= REFERENCE_TARGET
         met_text = ("yes" if met else "no") if goal != "–" else "–"
+        if goal != "–":
+            met_all.append((s["name"], "speedup " + goal, met))
         lines.append(f"| {s['name']} | {s['deps']:,} | {ref} | {fmt_time(s['tool_s'])} | {speed} | "
                      f"{same} | {goal} | {met_text} |")
-    return lines
+    return lines, met_all
 
 
 def chart_data(summaries):
@@ -345,7 +357,8 @@ def main():
     ap.add_argument("--worked", required=True, help="the worked example input")
     ap.add_argument("--work", required=True, help="folder for inputs, outputs and results")
     ap.add_argument("--quick", action="store_true", help="small sizes only, to test the driver")
-    ap.add_argument("--repeats", type=int, default=5, help="timed runs of each program (default 5)")
+    ap.add_argument("--repeats", type=int, default=5,
+                    help="timed runs of each program (default 5; four times as many under 0.5 s)")
     ap.add_argument("--seeds", default="1,2,3", help="seeds for the random families (default 1,2,3)")
     ap.add_argument("--ref-timeout", type=float, default=120.0, help="seconds (default 120)")
     ap.add_argument("--ref-max-bytes", type=int, default=100000,
@@ -398,7 +411,8 @@ def main():
     machine = f"{platform.machine()}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}"
     header = [
         f"Run of {datetime.date.today().isoformat()} on {machine}; "
-        f"{a.repeats} timed runs of each program per input after one warm-up, alternating; "
+        f"{a.repeats} timed runs of each program per input ({4 * a.repeats} when fdpreserve takes "
+        f"under 0.5 s) after one warm-up, alternating; "
         f"median wall time of whole processes, start-up included; peak memory (resident) of the "
         f"warm-up run. Random families: seeds {a.seeds}; times are the median over seeds of the "
         f"per-seed medians, ratios the median of the per-seed ratios, with their range in brackets.",
@@ -407,9 +421,18 @@ def main():
         "",
     ]
     ref_lines = ["", "### fdpreserve against the reference engine", "",
-                 f"The reference runs once per input, with a {a.ref_timeout:g} s timeout.", ""]
-    text = "\n".join(header + main_table(summaries, a.quick) + ref_lines
-                     + reference_table(summaries, a.ref_timeout, a.quick)) + "\n"
+                 f"The reference runs once per input, with a {a.ref_timeout:g} s timeout; its whole "
+                 f"output must equal fdpreserve's. fdpreserve's time is the median from the table "
+                 f"above, process start-up included.", ""]
+    floor_lines, floor_met = main_table(summaries, a.quick)
+    ref_table, ref_met = reference_table(summaries, a.ref_timeout, a.ref_max_bytes, a.quick)
+    goals = floor_met + ref_met
+    missed = [f"{name} ({goal})" for name, goal, ok in goals if not ok]
+    summary = []
+    if goals:
+        summary = ["", f"Targets met: {len(goals) - len(missed)} of {len(goals)}."
+                   + (" Not met: " + "; ".join(missed) + "." if missed else "")]
+    text = "\n".join(header + floor_lines + ref_lines + ref_table + summary) + "\n"
     print(text)
     with open(os.path.join(results_dir, "results.md"), "w") as f:
         f.write(text)
