@@ -1,0 +1,459 @@
+#!/usr/bin/env python3
+"""Benchmark driver for fdpreserve; bench/run.sh builds the programs and calls it.
+
+Each workload (one input shape at one size, one seed) is run by fdpreserve and by
+the echo-only floor program alternately, after one warm-up run of each. The
+table gives median wall time and median peak resident memory of both and their
+ratio, checks fdpreserve's verdict against the expected one and its echo against
+the floor's byte for byte. Small workloads are also run once by the reference
+program (the plain set-algebra engine), whose whole output must be identical.
+
+Wall time is taken here around the whole child process, start-up included.
+Peak memory comes from GNU time's %M on the warm-up run: a child started by
+Python itself would report Python's own resident size as a lower bound.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+PRESERVED = "fuggosegorzo"
+NOT_PRESERVED = "nem fuggosegorzo"
+
+# Ratio targets for fdpreserve against the floor: (wall, peak memory); None
+# where there is none.
+TARGETS = {
+    "worked": (1.5, None),
+    "embedded": (2.0, 2.0),
+    "derived": (5.0, 2.0),
+    "derivedbad": (5.0, None),
+    "chain": (25.0, None),
+    "longline": (2.0, None),
+    "real": (100.0, None),
+}
+# Least speedup of fdpreserve over the reference program.
+REFERENCE_TARGET = 1000.0
+
+
+class Workload:
+    def __init__(self, name, family, path, expected, seed=None, args=(), group="main",
+                 reference=False, deps=None):
+        self.name = name          # shown in the table
+        self.family = family      # generator family, "worked" or "real"
+        self.path = path
+        self.expected = expected
+        self.seed = seed
+        self.args = tuple(args)   # generator arguments; empty for files
+        self.group = group        # "main", "series" (chart only) or "reference"
+        self.reference = reference
+        self.deps = deps
+
+
+def plan(quick, seeds):
+    """Returns [(family, args, seeds, group, reference)] for the run size."""
+    s1 = seeds[:1]
+    if quick:
+        return [
+            ("embedded", (1000,), seeds, "main", False),
+            ("derived", (1000, 100, 30), seeds, "main", False),
+            ("derivedbad", (1000, 100, 30), seeds, "main", False),
+            ("chain", (1000,), [None], "main", False),
+            ("longline", (1000,), [None], "main", False),
+            ("embedded", (100,), seeds, "series", False),
+            ("derived", (100, 30, 6), seeds, "series", False),
+            ("chain", (100,), [None], "series", False),
+            ("embedded", (30,), s1, "reference", True),
+            ("chain", (8,), [None], "reference", True),
+        ]
+    items = [
+        ("embedded", (1000000,), seeds, "main", False),
+        ("derived", (1000000, 100, 30), seeds, "main", False),
+        ("derivedbad", (1000000, 100, 30), seeds, "main", False),
+        ("chain", (100000,), [None], "main", False),
+        ("longline", (1000000,), [None], "main", False),
+    ]
+    for n in (1000, 10000, 100000):
+        items.append(("embedded", (n,), seeds, "series", False))
+        items.append(("derived", (n, 100, 30), seeds, "series", False))
+    for n in (1000, 10000, 1000000):
+        items.append(("chain", (n,), [None], "series", False))
+    items += [
+        ("embedded", (200,), s1, "reference", True),
+        ("derived", (200, 30, 6), s1, "reference", True),
+        ("chain", (60,), [None], "reference", True),
+    ]
+    return items
+
+
+def generate(gen, work, family, args, seed):
+    """Writes the generated input once and returns its path; reuses it later."""
+    stem = "-".join([family] + [str(a) for a in args])
+    if seed is not None:
+        stem += f"-s{seed}"
+    path = os.path.join(work, "inputs", stem + ".txt")
+    if os.path.exists(path):
+        return path
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    cmd = [sys.executable, gen, family] + [str(a) for a in args]
+    if seed is not None:
+        cmd += ["--seed", str(seed)]
+    tmp = path + ".part"
+    with open(tmp, "wb") as out:
+        subprocess.run(cmd, stdout=out, check=True)
+    os.replace(tmp, path)
+    return path
+
+
+def count_dependencies(path):
+    """Counts dependency lines: those after the first empty line and the empty
+    lines directly after it (the inputs here end in a line end)."""
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    i = 0
+    while i < len(lines) and lines[i].rstrip(b"\r") != b"":
+        i += 1
+    while i < len(lines) and lines[i].rstrip(b"\r") == b"":
+        i += 1
+    return len(lines) - i
+
+
+def time_once(program, src, dst, timeout=None):
+    """Runs `program src dst` and returns its wall time in seconds, or None
+    when it ran past `timeout` seconds and was ended."""
+    start = time.perf_counter()
+    # A session of its own, so that a timeout ends nothing but this child.
+    proc = subprocess.Popen([program, src, dst], stdin=subprocess.DEVNULL, start_new_session=True)
+    try:
+        code = proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+        return None
+    wall = time.perf_counter() - start
+    if code != 0:
+        raise RuntimeError(f"{program} {src}: exit status {code}")
+    return wall
+
+
+def peak_kib(program, src, dst):
+    """Runs `program src dst` under GNU time and returns its peak resident
+    memory in KiB. A child started by Python itself would report at least
+    Python's own resident size, which exec does not reset."""
+    with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name, program, src, dst],
+                       stdin=subprocess.DEVNULL, check=True)
+        return int(rss.read().strip().splitlines()[-1])
+
+
+def split_verdict(data):
+    cut = data.rfind(b"\r\n")
+    return data[:cut + 2], data[cut + 2:].decode("utf-8", "replace")
+
+
+def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir):
+    """Runs one workload; returns a dict of results and check outcomes."""
+    tool_out = os.path.join(out_dir, "tool.out")
+    floor_out = os.path.join(out_dir, "floor.out")
+    # The warm-up runs give the outputs checked below and the peak memory,
+    # which hardly varies from run to run; the timed runs follow, alternating.
+    tool_kib = peak_kib(tool, w.path, tool_out)
+    floor_kib = peak_kib(floor, w.path, floor_out)
+    with open(tool_out, "rb") as f:
+        tool_bytes = f.read()
+    with open(floor_out, "rb") as f:
+        floor_bytes = f.read()
+    echo, verdict = split_verdict(tool_bytes)
+    floor_echo, _ = split_verdict(floor_bytes)
+    res = {"verdict": verdict, "verdict_ok": verdict == w.expected, "echo_ok": echo == floor_echo,
+           "tool_kib": tool_kib, "floor_kib": floor_kib}
+    # Start-up dominates short runs and the noise of a shared machine with it;
+    # they get more runs, which cost little.
+    if time_once(tool, w.path, tool_out) < 0.5:
+        repeats *= 4
+    res["repeats"] = repeats
+    tool_runs, floor_runs = [], []
+    for _ in range(repeats):
+        tool_runs.append(time_once(tool, w.path, tool_out))
+        floor_runs.append(time_once(floor, w.path, floor_out))
+    res["tool_s"] = statistics.median(tool_runs)
+    res["floor_s"] = statistics.median(floor_runs)
+    if w.reference:
+        ref_out = os.path.join(out_dir, "reference.out")
+        r = time_once(reference, w.path, ref_out, timeout=ref_timeout)
+        res["ref_s"] = r
+        if r is not None:
+            with open(ref_out, "rb") as f:
+                res["ref_same"] = f.read() == tool_bytes
+    for p in (tool_out, floor_out, os.path.join(out_dir, "reference.out")):
+        if os.path.exists(p):
+            os.remove(p)
+    return res
+
+
+def fmt_time(s):
+    if s is None:
+        return "–"
+    if s < 1:
+        return f"{s * 1000:.1f} ms"
+    return f"{s:.2f} s"
+
+
+def fmt_mib(kib):
+    return f"{kib / 1024:.1f} MiB"
+
+
+def fmt_ratio(r):
+    return f"{r:.2f}×" if r < 100 else f"{r:.0f}×"
+
+
+def summarise(rows):
+    """Groups per-seed results by workload name; returns one summary per name."""
+    by_name = {}
+    for w, res in rows:
+        by_name.setdefault(w.name, []).append((w, res))
+    out = []
+    for name, items in by_name.items():
+        w0 = items[0][0]
+        rs = [r for _, r in items]
+        wall_ratios = [r["tool_s"] / r["floor_s"] for r in rs]
+        mem_ratios = [r["tool_kib"] / r["floor_kib"] for r in rs]
+        s = {
+            "name": name, "family": w0.family, "group": w0.group, "args": w0.args,
+            "seeds": [w.seed for w, _ in items if w.seed is not None],
+            "bytes": int(statistics.median(os.path.getsize(w.path) for w, _ in items)),
+            "deps": int(statistics.median(w.deps for w, _ in items)),
+            "tool_s": statistics.median(r["tool_s"] for r in rs),
+            "floor_s": statistics.median(r["floor_s"] for r in rs),
+            "tool_kib": statistics.median(r["tool_kib"] for r in rs),
+            "floor_kib": statistics.median(r["floor_kib"] for r in rs),
+            "wall_ratio": statistics.median(wall_ratios),
+            "wall_ratios": wall_ratios,
+            "mem_ratio": statistics.median(mem_ratios),
+            "mem_ratios": mem_ratios,
+            "verdicts": sorted(set(r["verdict"] for r in rs)),
+            "verdict_ok": all(r["verdict_ok"] for r in rs),
+            "echo_ok": all(r["echo_ok"] for r in rs),
+            "reference": w0.reference,
+        }
+        if w0.reference:
+            s["ref_s"] = rs[0].get("ref_s")
+            s["ref_same"] = rs[0].get("ref_same")
+        out.append(s)
+    return out
+
+
+def ratio_cell(median, all_ratios):
+    cell = fmt_ratio(median)
+    if len(all_ratios) > 1:
+        cell += f" ({fmt_ratio(min(all_ratios))}–{fmt_ratio(max(all_ratios))})"
+    return cell
+
+
+def targets_for(s):
+    key = "real" if s["family"] == "real" else s["family"]
+    return TARGETS.get(key, (None, None))
+
+
+def main_table(summaries, quick):
+    lines = [
+        "| workload | input | deps | fdpreserve | floor | wall ratio | fdpreserve peak | floor peak "
+        "| memory ratio | verdict | checks | target | met |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|---|---|",
+    ]
+    met_all = []
+    for s in summaries:
+        if s["group"] == "series":
+            continue
+        wall_t, mem_t = targets_for(s)
+        if s["group"] == "reference" and s["family"] != "worked" and s["family"] != "real":
+            wall_t, mem_t = None, None  # judged by the reference speedup instead
+        goals, met = [], []
+        if wall_t is not None:
+            goals.append(f"wall ≤ {wall_t:g}×")
+            met.append(s["wall_ratio"] <= wall_t)
+        if mem_t is not None:
+            goals.append(f"memory ≤ {mem_t:g}×")
+            met.append(s["mem_ratio"] <= mem_t)
+        checks = "verdict " + ("ok" if s["verdict_ok"] else "WRONG")
+        checks += ", echo " + ("ok" if s["echo_ok"] else "DIFFERS")
+        met_text = "–" if not met else ("yes" if all(met) else
+                                        "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")")
+        if quick:
+            goals, met_text = [], "–"
+        if not quick:
+            met_all += [(s["name"], g, m) for g, m in zip(goals, met)]
+        name = s["name"]
+        if s["seeds"]:
+            name += f" ×{len(s['seeds'])} seeds"
+        lines.append(
+            f"| {name} | {s['bytes']:,} B | {s['deps']:,} | {fmt_time(s['tool_s'])} | "
+            f"{fmt_time(s['floor_s'])} | {ratio_cell(s['wall_ratio'], s['wall_ratios'])} | "
+            f"{fmt_mib(s['tool_kib'])} | {fmt_mib(s['floor_kib'])} | "
+            f"{ratio_cell(s['mem_ratio'], s['mem_ratios'])} | {' / '.join(s['verdicts'])} | {checks} | "
+            f"{', '.join(goals) or '–'} | {met_text} |")
+    return lines, met_all
+
+
+def reference_table(summaries, ref_timeout, ref_max_bytes, quick):
+    lines = [
+        "| workload | deps | reference | fdpreserve | speedup | same output | target | met |",
+        "|---|---:|---:|---:|---:|---|---|---|",
+    ]
+    met_all = []
+    for s in summaries:
+        if not s["reference"]:
+            if s["family"] == "real":
+                lines.append(f"| {s['name']} | {s['deps']:,} | not run (input over {ref_max_bytes:,} B) | "
+                             f"{fmt_time(s['tool_s'])} | – | – | – | – |")
+            continue
+        synthetic = s["family"] not in ("worked", "real")
+        goal = f"≥ {REFERENCE_TARGET:g}×" if synthetic and not quick else "–"
+        if s["ref_s"] is None:
+            ref = f"> {ref_timeout:g} s (timeout)"
+            bound = ref_timeout / s["tool_s"]
+            speed = f"> {fmt_ratio(bound)}"
+            same = "not checked"
+            met = bound >= REFERENCE_TARGET
+        else:
+            ref = fmt_time(s["ref_s"])
+            speed = fmt_ratio(s["ref_s"] / s["tool_s"])
+            same = "yes" if s["ref_same"] else "NO"
+            met = s["ref_s"] / s["tool_s"] >= REFERENCE_TARGET
+        met_text = ("yes" if met else "no") if goal != "–" else "–"
+        if goal != "–":
+            met_all.append((s["name"], "speedup " + goal, met))
+        lines.append(f"| {s['name']} | {s['deps']:,} | {ref} | {fmt_time(s['tool_s'])} | {speed} | "
+                     f"{same} | {goal} | {met_text} |")
+    return lines, met_all
+
+
+def chart_data(summaries):
+    """Rows of (family, deps, fdpreserve s, floor s) for the log-log chart."""
+    rows = []
+    for s in summaries:
+        if s["family"] in ("embedded", "derived", "chain") and s["group"] != "reference":
+            rows.append((s["family"], s["deps"], s["tool_s"], s["floor_s"]))
+    rows.sort()
+    return rows
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--tool", required=True)
+    ap.add_argument("--floor", required=True)
+    ap.add_argument("--reference", required=True)
+    ap.add_argument("--gen", required=True, help="workload generator script")
+    ap.add_argument("--data", required=True, help="folder of real workloads (*.txt, *.stats.json)")
+    ap.add_argument("--worked", required=True, help="the worked example input")
+    ap.add_argument("--work", required=True, help="folder for inputs, outputs and results")
+    ap.add_argument("--quick", action="store_true", help="small sizes only, to test the driver")
+    ap.add_argument("--repeats", type=int, default=5,
+                    help="timed runs of each program (default 5; four times as many under 0.5 s)")
+    ap.add_argument("--seeds", default="1,2,3", help="seeds for the random families (default 1,2,3)")
+    ap.add_argument("--ref-timeout", type=float, default=120.0, help="seconds (default 120)")
+    ap.add_argument("--ref-max-bytes", type=int, default=100000,
+                    help="run the reference on real workloads up to this size (default 100000)")
+    ap.add_argument("--jobs", type=int, default=2, help="parallel workload generators (default 2)")
+    a = ap.parse_args()
+    seeds = [int(x) for x in a.seeds.split(",") if x]
+    results_dir = os.path.join(a.work, "results")
+    out_dir = os.path.join(a.work, "out")
+    os.makedirs(results_dir, exist_ok=True)
+    os.makedirs(out_dir, exist_ok=True)
+
+    workloads = [Workload("worked example", "worked", a.worked, PRESERVED, reference=True)]
+    jobs = []
+    for family, args, fam_seeds, group, ref in plan(a.quick, seeds):
+        for seed in fam_seeds:
+            jobs.append((family, args, seed, group, ref))
+    print(f"generating {len(jobs)} inputs ...", file=sys.stderr, flush=True)
+    with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+        paths = list(pool.map(lambda j: generate(a.gen, a.work, j[0], j[1], j[2]), jobs))
+    for (family, args, seed, group, ref), path in zip(jobs, paths):
+        expected = NOT_PRESERVED if family == "derivedbad" else PRESERVED
+        name = " ".join([family] + [str(x) for x in args])
+        workloads.append(Workload(name, family, path, expected, seed, args, group, ref))
+    real = sorted(f for f in os.listdir(a.data) if f.endswith(".txt"))
+    for f in real:
+        path = os.path.join(a.data, f)
+        with open(path[:-4] + ".stats.json") as js:
+            stats = json.load(js)
+        small = os.path.getsize(path) <= a.ref_max_bytes
+        workloads.append(Workload(f[:-4], "real", path, stats["expected_verdict"],
+                                  reference=small, deps=stats.get("fd_lines_out")))
+        if a.quick and len([w for w in workloads if w.family == "real"]) >= 4:
+            break
+    for w in workloads:
+        if w.deps is None:
+            w.deps = count_dependencies(w.path)
+
+    rows = []
+    for i, w in enumerate(workloads, 1):
+        label = w.name + (f" (seed {w.seed})" if w.seed is not None else "")
+        print(f"[{i}/{len(workloads)}] {label}", file=sys.stderr, flush=True)
+        res = measure(w, a.tool, a.floor, a.reference, a.repeats, a.ref_timeout, out_dir)
+        rows.append((w, res))
+        print(f"    fdpreserve {fmt_time(res['tool_s'])}, floor {fmt_time(res['floor_s'])}, "
+              f"verdict {res['verdict']}" + (", reference " + fmt_time(res.get("ref_s")) if w.reference else ""),
+              file=sys.stderr, flush=True)
+
+    summaries = summarise(rows)
+    machine = f"{platform.machine()}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}"
+    header = [
+        f"Run of {datetime.date.today().isoformat()} on {machine}; "
+        f"{a.repeats} timed runs of each program per input ({4 * a.repeats} when fdpreserve takes "
+        f"under 0.5 s) after one warm-up, alternating; "
+        f"median wall time of whole processes, start-up included; peak memory (resident) of the "
+        f"warm-up run. Random families: seeds {a.seeds}; times are the median over seeds of the "
+        f"per-seed medians, ratios the median of the per-seed ratios, with their range in brackets.",
+        "",
+        "### fdpreserve against the echo-only floor",
+        "",
+    ]
+    ref_lines = ["", "### fdpreserve against the reference engine", "",
+                 f"The reference runs once per input, with a {a.ref_timeout:g} s timeout; its whole "
+                 f"output must equal fdpreserve's. fdpreserve's time is the median from the table "
+                 f"above, process start-up included.", ""]
+    floor_lines, floor_met = main_table(summaries, a.quick)
+    ref_table, ref_met = reference_table(summaries, a.ref_timeout, a.ref_max_bytes, a.quick)
+    goals = floor_met + ref_met
+    missed = [f"{name} ({goal})" for name, goal, ok in goals if not ok]
+    summary = []
+    if goals:
+        summary = ["", f"Targets met: {len(goals) - len(missed)} of {len(goals)}."
+                   + (" Not met: " + "; ".join(missed) + "." if missed else "")]
+    text = "\n".join(header + floor_lines + ref_lines + ref_table + summary) + "\n"
+    print(text)
+    with open(os.path.join(results_dir, "results.md"), "w") as f:
+        f.write(text)
+    with open(os.path.join(results_dir, "time_vs_deps.dat"), "w") as f:
+        f.write("# columns: family dependencies fdpreserve_s floor_s (medians)\n")
+        family = None
+        for fam, deps, t, fl in chart_data(summaries):
+            if fam != family:
+                # One gnuplot data block per family, named by its comment line.
+                f.write(("\n\n" if family else "") + f"# {fam}\n")
+            family = fam
+            f.write(f"{fam} {deps} {t:.6f} {fl:.6f}\n")
+    with open(os.path.join(results_dir, "results.json"), "w") as f:
+        json.dump(summaries, f, indent=1)
+    failed = [s["name"] for s in summaries
+              if not s["verdict_ok"] or not s["echo_ok"] or s.get("ref_same") is False]
+    if failed:
+        print("checks failed: " + ", ".join(failed), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

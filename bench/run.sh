@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Benchmark of fdpreserve: builds the tool and the reference program in Release
+# mode and the echo-only floor, runs all three on generated and real workloads
+# (bench/bench.py), prints a Markdown table and draws the log-log chart.
+#
+#   bench/run.sh            full run (about 20 minutes on 2 cores); writes the
+#                           table and chart to bench/results/
+#   bench/run.sh --quick    small inputs only, to test the driver (a minute);
+#                           results stay in the build folder
+#
+# Further options go to bench/bench.py (--repeats N, --seeds 1,2,3,
+# --ref-timeout S, ...). The workload generator, the floor and the real
+# workloads come from the shared folder beside the project, ../shared, or from
+# $FDPRESERVE_SHARED. The build goes to build/bench, or $FDPRESERVE_BENCH_BUILD.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+shared="${FDPRESERVE_SHARED:-${root}/../shared}"
+build="${FDPRESERVE_BENCH_BUILD:-${root}/build/bench}"
+
+quick=0
+for arg in "$@"; do
+  [[ "${arg}" == "--quick" ]] && quick=1
+done
+
+gen="${shared}/bench/gen_perf.py"
+floor_src="${shared}/bench/floor.cpp"
+data="${shared}/data/fd-workloads"
+for need in "${gen}" "${floor_src}" "${data}"; do
+  if [[ ! -e "${need}" ]]; then
+    echo "bench: ${need} not found; set FDPRESERVE_SHARED to the shared folder" >&2
+    exit 1
+  fi
+done
+
+# Installs the Debian packages named when one of the commands is missing and
+# we may; returns non-zero when a command is still missing.
+apt_updated=0
+ensure() {
+  local command="$1"; shift
+  command -v "${command}" >/dev/null 2>&1 && return 0
+  if [[ "$(id -u)" == 0 ]] && command -v apt-get >/dev/null 2>&1; then
+    if [[ "${apt_updated}" == 0 ]]; then
+      DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null && apt_updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null || true
+  fi
+  command -v "${command}" >/dev/null 2>&1
+}
+
+for pair in cmake:cmake g++:g++ python3:python3 /usr/bin/time:time; do
+  if ! ensure "${pair%%:*}" "${pair#*:}"; then
+    echo "bench: ${pair%%:*} is missing (Debian package ${pair#*:})" >&2
+    exit 1
+  fi
+done
+have_gnuplot=1
+ensure gnuplot gnuplot-nox || have_gnuplot=0
+
+echo "== building in ${build}" >&2
+cmake -S "${root}" -B "${build}" -DCMAKE_BUILD_TYPE=Release \
+  -DFDPRESERVE_BUILD_TESTS=OFF -DFDPRESERVE_BUILD_BENCH=ON >/dev/null
+cmake --build "${build}" --target fdpreserve fdpreserve_reference -j 2 >/dev/null
+g++ -O2 -std=c++17 -o "${build}/floor" "${floor_src}"
+
+if [[ "${quick}" == 1 ]]; then
+  work="${build}/quick"
+else
+  work="${build}/full"
+fi
+status=0
+python3 "${root}/bench/bench.py" \
+  --tool "${build}/fdpreserve" \
+  --reference "${build}/bench/fdpreserve_reference" \
+  --floor "${build}/floor" \
+  --gen "${gen}" --data "${data}" --worked "${root}/examples/worked.txt" \
+  --work "${work}" "$@" || status=$?
+
+results="${work}/results"
+if [[ "${have_gnuplot}" == 1 ]]; then
+  gnuplot -e "datafile='${results}/time_vs_deps.dat'; outfile='${results}/time_vs_deps.png'" \
+    "${root}/bench/time_vs_deps.gp"
+  echo "== chart: ${results}/time_vs_deps.png" >&2
+else
+  echo "bench: gnuplot not available (Debian package gnuplot-nox); no chart drawn" >&2
+fi
+
+if [[ "${quick}" == 0 ]]; then
+  published="${root}/bench/results"
+  mkdir -p "${published}"
+  {
+    echo "# Benchmark results"
+    echo
+    echo "Produced by \`bench/run.sh\` (see the Performance section of the top-level README)."
+    echo "The machine is shared and noisy: read medians and ratios, not single times."
+    echo
+    cat "${results}/results.md"
+    if [[ -f "${results}/time_vs_deps.png" ]]; then
+      echo
+      echo "### Wall time against number of dependencies"
+      echo
+      echo "![wall time against number of dependencies, log-log](time_vs_deps.png)"
+    fi
+  } > "${published}/README.md"
+  cp "${results}/time_vs_deps.dat" "${published}/"
+  [[ -f "${results}/time_vs_deps.png" ]] && cp "${results}/time_vs_deps.png" "${published}/"
+  echo "== published to bench/results/" >&2
+fi
+exit "${status}"
