@@ -58,7 +58,7 @@ have_gnuplot=1
 ensure gnuplot gnuplot-nox || have_gnuplot=0
 
 echo "== building in ${build}" >&2
-cmake -S "${root}" -B "${build}" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "${root}" -B "${build}" -DCMAKE_BUILD_TYPE=Release -DFDPRESERVE_STATIC_LINK=ON \
   -DFDPRESERVE_BUILD_TESTS=OFF -DFDPRESERVE_BUILD_BENCH=ON >/dev/null
 cmake --build "${build}" --target fdpreserve fdpreserve_reference -j 2 >/dev/null
 g++ -O2 -std=c++17 -o "${build}/floor" "${floor_src}"
