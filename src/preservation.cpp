@@ -284,6 +284,14 @@ void prepare_full(Engine& e) {
   e.full_ready = true;
   const std::size_t n = e.attribute_count;
   e.full = empty_index(n);
+  // Exact reservations: growing by doubling would leave up to half of this,
+  // the largest structure of the engine, unused.
+  std::vector<std::size_t> uses(n, 0);
+  for (Id a : e.lhs.ids) ++uses[a];
+  for (std::size_t a = 0; a < n; ++a) e.full.uses[a].reserve(uses[a]);
+  e.full.lhs_size.reserve(e.lhs.size());
+  e.full.rhs.ids.reserve(e.rhs.ids.size());
+  e.full.rhs.starts.reserve(e.rhs.starts.size());
   for (std::size_t i = 0; i < e.lhs.size(); ++i) {
     add_dependency(e.full, e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i));
   }
