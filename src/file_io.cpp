@@ -3,7 +3,6 @@
 // path works; on POSIX a path is the byte string it was given.
 #include "file_io.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -7,8 +7,9 @@
 // decides the same thing with much less work:
 //
 //  1. A dependency with Y <= X, or with X u Y inside one schema, is in G
-//     outright and needs no closure (schemas are found through an index from
-//     attribute to schemas, starting from the rarest attribute).
+//     outright and needs no closure (the schema at the dependency's position
+//     and the previous one's holder are tried first, then the schemas of its
+//     rarest attribute through an index from attribute to schemas).
 //  2. The remaining dependencies are first tried against the "known" set:
 //     the embedded dependencies plus every X -> Z already proved. Everything
 //     known lies in G+, so closure_known(X) <= closure_G(X), and a right side

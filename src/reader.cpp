@@ -3,15 +3,14 @@
 // The reader works on the whole input held in memory and never copies a line:
 // spaces are squeezed out of each line where it stands and every name is
 // interned through a hash table as it is cut out, so only the distinct names
-// are kept. Every step is linear in the input (plus sorting the distinct
-// names), so a single line of millions of names reads as fast as many short
-// lines.
+// are kept. Every step is linear in the input, apart from sorting each line's
+// names for the echo, so a single line of millions of names reads about as
+// fast as many short lines.
 #include "reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -98,7 +97,6 @@ struct NameSlot {
   std::uint32_t length = 0;
   char head[kInlineBytes] = {};  // the name's first bytes
 };
-
 
 struct NameTable {
   std::vector<NameSlot> slots = std::vector<NameSlot>(1024);
