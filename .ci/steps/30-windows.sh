@@ -1,22 +1,23 @@
 # Windows: cross-builds the tool with mingw-w64, runs the whole test suite
 # under wine, checks that Linux and Windows write the same bytes for every
-# fixture, and builds the release packages (.zip for Windows, .tar.gz for
-# Linux).
+# fixture, and builds the .zip for Windows.
 #
-# The release build is 32-bit. Its tests run under wine32 where the machine
-# can run 32-bit programs at all; on a kernel that refuses 32-bit executables
-# (wine32 then fails at once), the same sources are built for 64-bit Windows
-# and the suite runs under wine64 instead, so the Windows code paths (wide
-# arguments, _wfopen, console output, same-file checks) are still exercised.
+# The shipped program is the 32-bit build, so its suite runs under wine32
+# wherever the kernel runs 32-bit programs, and the step fails if wine cannot
+# run it there. Only on a kernel that refuses 32-bit executables (decided by a
+# native gcc -m32 program, not by wine) are the same sources built for 64-bit
+# Windows and tested under wine64 instead, so that the Windows code paths
+# (wide arguments, _wfopen, console output, same-file checks) are still
+# exercised; the log says which of the two ran.
 set -euo pipefail
 source .ci/lib.sh
 export DEBIAN_FRONTEND=noninteractive
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
-  apt-get update -qq
+  apt-get -o DPkg::Lock::Timeout="${apt_lock_timeout}" update -qq
 fi
-need_packages g++ cmake libgtest-dev googletest \
+need_packages g++ gcc-multilib cmake libgtest-dev googletest \
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
   wine wine64 wine32:i386
 
@@ -40,23 +41,22 @@ cmake --preset windows
 cmake --build --preset windows -j 2
 check_imports build/windows/fdpreserve.exe i686-w64-mingw32-objdump
 check_imports build/windows/tests/fdpreserve_tests.exe i686-w64-mingw32-objdump
-
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_DISPLAY
-
-# Probes whether wine runs the 32-bit build: its --version must print.
-preset=windows64
-probe_prefix=$(mktemp -d)
-if version=$(WINEPREFIX=${probe_prefix} timeout 120 wine build/windows/fdpreserve.exe --version 2>/dev/null) &&
-   [ "${version}" = "fdpreserve $(sed -n 's/^project(fdpreserve VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ]; then
-  preset=windows
+# Without the flag 64-bit Windows gives the 32-bit tool 2 GB instead of 4 GB.
+if ! i686-w64-mingw32-objdump -p build/windows/fdpreserve.exe | grep -q 'large address aware'; then
+  echo "build/windows/fdpreserve.exe is not linked --large-address-aware" >&2
+  exit 1
 fi
-WINEPREFIX=${probe_prefix} wineserver -k 2>/dev/null || true
-rm -rf "${probe_prefix}"
-if [ "${preset}" = windows ]; then
-  echo "wine runs the 32-bit build: testing it"
+echo "build/windows/fdpreserve.exe: large address aware"
+
+if kernel_runs_32bit; then
+  preset=windows
+  ran="32-bit build under wine32"
+  echo "this kernel runs 32-bit programs: testing the shipped 32-bit build under wine32"
 else
-  echo "wine cannot run 32-bit programs on this machine: testing the 64-bit build under wine64"
+  preset=windows64
+  ran="64-bit build under wine64 (FALLBACK: this kernel refuses 32-bit programs; the 32-bit .exe was not run)"
+  echo "this kernel refuses 32-bit programs: testing the 64-bit build under wine64 instead" \
+    "(FALLBACK: the shipped 32-bit .exe is not run here)"
   section "64-bit Windows build"
   cmake --preset windows64
   cmake --build --preset windows64 -j 2
@@ -65,6 +65,13 @@ fi
 build=build/${preset}
 emulator=$(sed -n 's/^FDPRESERVE_WINE:FILEPATH=//p' "${build}/CMakeCache.txt")
 tool=${build}/fdpreserve.exe
+if [ -z "${emulator}" ]; then
+  echo "${build} found no wine to run its tests with" >&2
+  exit 1
+fi
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
 
 # One wine server and one booted prefix for the whole run: without them every
 # test would start a server and set up the prefix again.
@@ -75,6 +82,17 @@ mkdir -p "${WINEPREFIX}"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineserver -p </dev/null >/dev/null 2>&1
 "${emulator}" wineboot -i </dev/null >/dev/null 2>&1
+
+# The tool must run under wine at all: a program that prints its version ran.
+# Console lines end in CR LF under wine, so the CR goes before comparing.
+section "wine runs the tool"
+expected="fdpreserve $(sed -n 's/^project(fdpreserve VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version=$("${emulator}" "${tool}" --version </dev/null 2>&1 | tr -d '\r') || true
+if [ "${version}" != "${expected}" ]; then
+  echo "wine cannot run ${tool}: --version printed [${version}], expected [${expected}]" >&2
+  exit 1
+fi
+echo "${tool} --version: ${version}"
 
 # wine must pass failures through: a program that silently exits 0 would make
 # every test look green.
@@ -96,8 +114,9 @@ if cmake "-DTOOL=${tool}" "-DEMULATOR=${emulator}" -DINPUT=tests/e2e/cases/lost.
   exit 1
 fi
 
-section "tests under wine"
-ctest --preset "${preset}"
+section "tests under wine: ${ran}"
+log=${build}/ctest.log
+ctest --preset "${preset}" 2>&1 | tee "${log}"
 
 # The output file is the same bytes on every platform.
 section "Linux and Windows outputs"
@@ -116,19 +135,19 @@ for input in tests/e2e/cases/*.in; do
 done
 rm -rf "${compare}"
 
-section "packages"
-cmake --preset release
-cpack --preset release
+# The .zip unpacks into one folder named like the archive.
+section "Windows package"
 cpack --preset windows
 zip=$(ls build/windows/fdpreserve-*.zip)
+top=$(basename "${zip}" .zip)
 listing=$(cmake -E tar tf "${zip}")
 echo "${zip}:"; echo "${listing}"
 for entry in fdpreserve.exe README.md examples/worked.txt examples/lost.txt; do
-  grep -qx "${entry}" <<<"${listing}" || { echo "${zip} lacks ${entry}" >&2; exit 1; }
+  grep -qx "${top}/${entry}" <<<"${listing}" || { echo "${zip} lacks ${top}/${entry}" >&2; exit 1; }
 done
-tgz=$(ls build/release/fdpreserve-*.tar.gz)
-listing=$(tar tzf "${tgz}")
-echo "${tgz}:"; echo "${listing}"
-for entry in bin/fdpreserve share/man/man1/fdpreserve.1 share/doc/fdpreserve/README.md; do
-  grep -qx "${entry}" <<<"${listing}" || { echo "${tgz} lacks ${entry}" >&2; exit 1; }
-done
+if grep -qv "^${top}/" <<<"${listing}"; then
+  echo "${zip} has entries outside ${top}/" >&2
+  exit 1
+fi
+
+print_test_count "Windows suite, ${ran}" "${log}"
