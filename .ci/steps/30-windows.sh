@@ -42,7 +42,10 @@ cmake --build --preset windows -j 2
 check_imports build/windows/fdpreserve.exe i686-w64-mingw32-objdump
 check_imports build/windows/tests/fdpreserve_tests.exe i686-w64-mingw32-objdump
 # Without the flag 64-bit Windows gives the 32-bit tool 2 GB instead of 4 GB.
-if ! i686-w64-mingw32-objdump -p build/windows/fdpreserve.exe | grep -q 'large address aware'; then
+# (The header goes to a variable first: grep -q would stop reading early, and
+# objdump's broken pipe would fail the pipeline.)
+header=$(i686-w64-mingw32-objdump -p build/windows/fdpreserve.exe)
+if ! grep -q 'large address aware' <<<"${header}"; then
   echo "build/windows/fdpreserve.exe is not linked --large-address-aware" >&2
   exit 1
 fi

@@ -63,7 +63,8 @@ root=${scratch}/root
 dpkg -x "${deb}" "${root}"
 tar xzf "${tgz}" -C "${scratch}"
 for program in "${root}/usr/bin/fdpreserve" "${scratch}/${top}/bin/fdpreserve"; do
-  if readelf -S "${program}" | grep -q '\.symtab'; then
+  sections=$(readelf -S "${program}")
+  if grep -q '\.symtab' <<<"${sections}"; then
     echo "${program} is not stripped" >&2
     exit 1
   fi
