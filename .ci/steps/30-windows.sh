@@ -17,7 +17,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   apt-get -o DPkg::Lock::Timeout="${apt_lock_timeout}" update -qq
 fi
-need_packages g++ gcc-multilib cmake libgtest-dev googletest \
+need_packages g++ gcc-multilib make cmake libgtest-dev googletest \
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
   wine wine64 wine32:i386
 
@@ -152,5 +152,15 @@ if grep -qv "^${top}/" <<<"${listing}"; then
   echo "${zip} has entries outside ${top}/" >&2
   exit 1
 fi
+
+unpacked=$(mktemp -d)
+cmake -E chdir "${unpacked}" cmake -E tar xf "${PWD}/${zip}"
+symbols=$(i686-w64-mingw32-objdump -t "${unpacked}/${top}/fdpreserve.exe")
+rm -rf "${unpacked}"
+if ! grep -q 'no symbols' <<<"${symbols}"; then
+  echo "${zip} holds an unstripped fdpreserve.exe" >&2
+  exit 1
+fi
+echo "${zip}: fdpreserve.exe is stripped"
 
 print_test_count "Windows suite, ${ran}" "${log}"

@@ -4,7 +4,7 @@
 # under qemu-i386 where it does not; the log says which.
 set -euo pipefail
 source .ci/lib.sh
-need_packages g++ gcc-multilib g++-multilib cmake googletest
+need_packages g++ gcc-multilib g++-multilib make cmake googletest
 
 if kernel_runs_32bit; then
   preset=linux32

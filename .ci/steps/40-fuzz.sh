@@ -4,7 +4,7 @@
 # runs them over the seeds. Any crash, sanitizer report, leak or timeout fails.
 set -euo pipefail
 source .ci/lib.sh
-need_packages g++ cmake clang-14 libclang-rt-14-dev
+need_packages g++ make cmake clang-14 libclang-rt-14-dev
 fuzz_seconds="${FDPRESERVE_FUZZ_SECONDS:-60}"
 
 cmake --preset fuzz

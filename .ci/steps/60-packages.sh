@@ -20,15 +20,22 @@ cmp worked.out "${expected}"
 { cat "${expected}"; echo; } | cmp - <(tail -c "$(($(stat -c %s "${expected}") + 1))" "${scratch}/quick.txt")
 echo "quick start: output file written and shown, prompt on its own line"
 
-# Without the tests, GoogleTest is never looked for: with find_package(GTest)
-# disabled, a configure that asked for it would fail.
+# Without the tests, GoogleTest is never looked for: find_package(GTest) is
+# disabled, and CMake must report that setting as unused, which it does only
+# when nothing called find_package(GTest).
 section "tool without GoogleTest"
-cmake -S . -B build/no-tests -DCMAKE_BUILD_TYPE=Release -DFDPRESERVE_BUILD_TESTS=OFF \
-  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
-cmake --build build/no-tests -j 2 >/dev/null
-build/no-tests/fdpreserve examples/worked.txt "${scratch}/no-tests.out"
+cmake -S . -B "${scratch}/no-tests" -DCMAKE_BUILD_TYPE=Release -DFDPRESERVE_BUILD_TESTS=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"${scratch}/no-tests.log" 2>&1
+if ! grep -A 3 'Manually-specified variables were not used' "${scratch}/no-tests.log" |
+     grep -q CMAKE_DISABLE_FIND_PACKAGE_GTest; then
+  cat "${scratch}/no-tests.log"
+  echo "a configure without tests looked for GoogleTest" >&2
+  exit 1
+fi
+cmake --build "${scratch}/no-tests" -j 2 >/dev/null
+"${scratch}/no-tests/fdpreserve" examples/worked.txt "${scratch}/no-tests.out"
 cmp "${scratch}/no-tests.out" "${expected}"
-echo "built and ran without GoogleTest"
+echo "built and ran without GoogleTest, which was never looked for"
 if cmake -S . -B "${scratch}/gtest-missing" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"${scratch}/gtest-missing.log" 2>&1; then
   echo "a configure with tests but without GoogleTest succeeded" >&2
   exit 1
