@@ -2,7 +2,7 @@
 # the tool and the fuzz targets, and cppcheck over src/. Any finding fails.
 set -euo pipefail
 source .ci/lib.sh
-need_packages cmake clang-14 clang-tidy-14 cppcheck libgtest-dev
+need_packages make cmake clang-14 clang-tidy-14 cppcheck libgtest-dev
 
 # Only the compile commands are needed, not a build.
 cmake -S . -B build/static -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
