@@ -5,7 +5,7 @@
 # what common.cmake needs.
 include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 
-# Far above what a static tool needs to start and run a small input, far
+# Far above what the tool needs to start and run a small input, far
 # below what a 16 MB input needs (about four times its size).
 set(cap_kb 32768)
 
