@@ -17,7 +17,7 @@ need_packages() {
 }
 
 # Succeeds when the kernel runs a static 32-bit program: one is built with
-# gcc -m32 (packages gcc-multilib) and must exit with the status it was
+# gcc -m32 (package gcc-multilib) and must exit with the status it was
 # written to return. This decides how 32-bit builds are tested, so a probe
 # that merely fails to start never passes.
 kernel_runs_32bit() {
@@ -34,8 +34,13 @@ kernel_runs_32bit() {
 }
 
 # Prints ctest's summary line ("100% tests passed, 0 tests failed out of N")
-# from a saved log, prefixed with what ran.
+# from a saved log, prefixed with what ran; .ci/run repeats these lines at the
+# end of the log (from the file named by FDPRESERVE_CI_SUMMARY).
 print_test_count() {
-  local what=$1 log=$2
-  echo "${what}: $(grep -E '^[0-9]+% tests passed' "${log}" | tail -n 1)"
+  local what=$1 log=$2 line
+  line="${what}: $(grep -E '^[0-9]+% tests passed' "${log}" | tail -n 1)"
+  echo "${line}"
+  if [ -n "${FDPRESERVE_CI_SUMMARY:-}" ]; then
+    echo "${line}" >>"${FDPRESERVE_CI_SUMMARY}"
+  fi
 }

@@ -2,4 +2,7 @@
 set -euo pipefail
 source .ci/lib.sh
 need_packages g++ make cmake libgtest-dev
-cmake --workflow --preset test
+log=$(mktemp)
+trap 'rm -f "${log}"' EXIT
+cmake --workflow --preset test 2>&1 | tee "${log}"
+print_test_count "64-bit Linux suite (release)" "${log}"

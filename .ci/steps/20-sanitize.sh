@@ -2,4 +2,7 @@
 set -euo pipefail
 source .ci/lib.sh
 need_packages g++ make cmake libgtest-dev
-cmake --workflow --preset sanitize
+log=$(mktemp)
+trap 'rm -f "${log}"' EXIT
+cmake --workflow --preset sanitize 2>&1 | tee "${log}"
+print_test_count "64-bit Linux suite under the sanitizers" "${log}"
