@@ -1,11 +1,13 @@
 // Entry point of fdpreserve: hands the command line to run_tool and prints
-// what it has to say. On Windows the arguments are taken as wide strings so
+// what it has to say. A closed pipe or a file size limit makes a write fail
+// with a message rather than kill the tool. On Windows the arguments are taken as wide strings so
 // that any file name works, and messages reach the console as UTF-16.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "file_io.h"
 #include "tool.h"
 
 #ifdef _WIN32
@@ -13,11 +15,10 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
 #endif
+  ignore_write_signals();
   std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   std::ostringstream out;
   std::ostringstream err;
   const int status = run_tool(args, out, err);
-  print_text(stdout, out.str());
-  print_text(stderr, err.str());
-  return status;
+  return finish_run(status, out.str(), err.str());
 }

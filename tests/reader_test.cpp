@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis.h"
+#include "echo.h"
 #include "test_util.h"
 
 namespace {
