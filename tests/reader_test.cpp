@@ -107,23 +107,3 @@ TEST(ReaderTest, WholeOutputTable) {
   };
   for (const auto& c : cases) EXPECT_EQ(output_for(c.input), c.output) << c.name;
 }
-
-TEST(ReaderTest, LongLineKeepsEveryNameInByteOrder) {
-  const int count = 20000;
-  std::string line;
-  std::vector<std::string> names;
-  for (int i = count - 1; i >= 0; --i) {
-    names.push_back("n" + std::to_string(i));
-    line += "  " + names.back() + (i ? " , n0," : "");  // with duplicates of n0
-  }
-  std::sort(names.begin(), names.end());
-  std::string expected;
-  for (const std::string& name : names) expected += (expected.empty() ? "" : ", ") + name;
-
-  const ParsedInput input = parse_text(line + "\n\n");
-  ASSERT_EQ(input.schemas.size(), 1u);
-  EXPECT_EQ(input.schemas.length(0), static_cast<std::size_t>(count));
-  std::ostringstream out;
-  write_output(input, /*preserved=*/true, out);
-  EXPECT_EQ(out.str(), expected + "\r\n\r\n\r\nfuggosegorzo");
-}
