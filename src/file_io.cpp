@@ -490,17 +490,17 @@ bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes
     error = errno_text(errno);
     return false;
   }
-  // Reserve what the file size promises, then read to the end whatever there
-  // is (a file that grows, or one whose size is unknown).
+  // Read to the end whatever there is: a file may grow, and a device or pipe
+  // has no size to go by.
   bytes.clear();
   const auto size = std::filesystem::file_size(path, ec);
   std::size_t used = 0;
   int read_error = 0;
+  // One byte more than the size promises, so that the read that finds the end
+  // needs no room of its own and the buffer does not grow past the file.
+  bytes.resize(ec ? kChunk : static_cast<std::size_t>(size) + 1);
   for (;;) {
-    if (bytes.size() - used < kChunk) {
-      const std::size_t want = !ec && used == 0 ? static_cast<std::size_t>(size) + 1 : bytes.size() + kChunk;
-      bytes.resize(std::max(want, used + kChunk));
-    }
+    if (used == bytes.size()) bytes.resize(bytes.size() + std::max(kChunk, bytes.size() / 2));
     const long long got = read_some(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -89,6 +89,10 @@ struct NameTable {
   std::vector<char> bytes;            // the arena
   std::vector<std::size_t> offsets;   // per id
   std::vector<std::uint32_t> lengths;  // per id
+  // Per id, the number of the last list it was added to: a name repeated on
+  // one line is kept once, so a line costs memory per distinct name.
+  std::vector<std::uint32_t> last_list;
+  std::uint32_t list_number = 0;
 };
 
 bool slot_holds(const NameSlot& slot, const NameTable& table, std::string_view name) {
@@ -139,6 +143,7 @@ std::uint32_t intern(NameTable& table, std::string_view name, std::uint64_t hash
   if (!name.empty()) std::memcpy(slot.head, name.data(), std::min(name.size(), kInlineBytes));
   table.offsets.push_back(table.bytes.size());
   table.lengths.push_back(slot.length);
+  table.last_list.push_back(0);
   table.bytes.insert(table.bytes.end(), name.begin(), name.end());
   table.slots[i] = slot;
   if (table.offsets.size() * 2 > table.slots.size()) grow(table);
@@ -170,35 +175,34 @@ void sort_ids(std::uint32_t* first, std::uint32_t* last) {
   }
 }
 
-// Sorts ids[from ..] and drops its duplicates.
-void sort_unique_tail(std::vector<std::uint32_t>& ids, std::size_t from) {
-  std::uint32_t* first = ids.data() + from;
-  std::uint32_t* last = ids.data() + ids.size();
-  sort_ids(first, last);
-  ids.resize(static_cast<std::size_t>(std::unique(first, last) - ids.data()));
+// Starts a new list: numbers it for last_list. On the wrap-around of the
+// numbers, after 2^32 - 1 lists, every stamp is cleared, so an old number can
+// never be taken for the new list's.
+void start_list(NameTable& table) {
+  if (++table.list_number == 0) {
+    std::fill(table.last_list.begin(), table.last_list.end(), 0);
+    table.list_number = 1;
+  }
 }
 
-// Interns the comma-separated names of `text` as one more list. Names are
-// hashed a few at a time and their slots prefetched before any is looked up,
-// so the cache misses of a batch overlap instead of queueing. A long line
-// drops its duplicates whenever its ids have doubled since the last time, so
-// it holds at most about twice its distinct names (plus kCompactMin) however
-// often they repeat; the sorts cost O(n log d) over the whole line.
+// Interns the comma-separated names of `text` as one more list, each
+// distinct name once. Names are hashed a few at a time and their slots
+// prefetched before any is looked up, so the cache misses of a batch overlap
+// instead of queueing.
 void add_comma_list(NameTable& table, IdLists& lists, std::string_view text) {
   constexpr std::size_t kBatch = 16;
-  constexpr std::size_t kCompactMin = 4096;
-  const std::size_t list_begin = lists.ids.size();
-  std::size_t compact_at = list_begin + kCompactMin;
+  start_list(table);
   std::string_view tokens[kBatch];
   std::uint64_t hashes[kBatch];
   std::size_t count = 0;
   auto flush = [&] {
-    for (std::size_t k = 0; k < count; ++k) lists.ids.push_back(intern(table, tokens[k], hashes[k]));
-    count = 0;
-    if (lists.ids.size() >= compact_at) {
-      sort_unique_tail(lists.ids, list_begin);
-      compact_at = lists.ids.size() + std::max(kCompactMin, lists.ids.size() - list_begin);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t id = intern(table, tokens[k], hashes[k]);
+      if (table.last_list[id] == table.list_number) continue;
+      table.last_list[id] = table.list_number;
+      lists.ids.push_back(id);
     }
+    count = 0;
   };
   std::string_view token;
   while (Kiszed(text, token, ",")) {
@@ -211,7 +215,8 @@ void add_comma_list(NameTable& table, IdLists& lists, std::string_view text) {
   close_list(lists);
 }
 
-// Sorts each list and drops duplicates, compacting the id array in place.
+// Sorts each list. Its ids are distinct already; the unique pass only
+// compacts the array in place.
 void sort_lists(IdLists& lists) {
   std::uint32_t out = 0;
   std::uint32_t begin = 0;
@@ -232,24 +237,34 @@ void sort_lists(IdLists& lists) {
 
 // Moves the interned names into `input` with ids renumbered into the byte
 // order of the names, so that sorting a line's ids sorts its names: the echo
-// then needs no memory of its own. One sort of the distinct names,
-// O(d log d) comparisons.
+// then needs no memory of its own. The hash table is freed first; the sort
+// works on (name, id) pairs that lie together in memory, O(d log d) name
+// comparisons for d distinct names and d / 2 pairs of scratch memory.
 void keep_names_in_byte_order(ParsedInput& input, NameTable& table) {
+  std::vector<NameSlot>().swap(table.slots);
+  std::vector<std::uint32_t>().swap(table.last_list);
+  struct NamedId {
+    std::string_view name;
+    std::uint32_t id;
+  };
   const std::size_t count = table.offsets.size();
-  std::vector<std::string_view> first_seen(count);
+  std::vector<NamedId> sorted(count);
   for (std::size_t id = 0; id < count; ++id) {
-    first_seen[id] = std::string_view(table.bytes.data() + table.offsets[id], table.lengths[id]);
+    sorted[id] = NamedId{std::string_view(table.bytes.data() + table.offsets[id], table.lengths[id]),
+                         static_cast<std::uint32_t>(id)};
   }
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t k = 0; k < count; ++k) order[k] = static_cast<std::uint32_t>(k);
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return first_seen[a] < first_seen[b]; });
+  std::vector<std::size_t>().swap(table.offsets);
+  std::vector<std::uint32_t>().swap(table.lengths);
+  // A merge sort: the first-seen order of generated names (n0, n1, ... n10,
+  // n11, ...) drives std::sort's introsort into its heapsort fallback.
+  std::stable_sort(sorted.begin(), sorted.end(), [](const NamedId& a, const NamedId& b) { return a.name < b.name; });
   std::vector<std::uint32_t> rank(count);
   input.names.resize(count);
   for (std::size_t k = 0; k < count; ++k) {
-    rank[order[k]] = static_cast<std::uint32_t>(k);
-    input.names[k] = first_seen[order[k]];
+    rank[sorted[k].id] = static_cast<std::uint32_t>(k);
+    input.names[k] = sorted[k].name;
   }
+  std::vector<NamedId>().swap(sorted);
   for (IdLists* lists : {&input.schemas, &input.lhs, &input.rhs}) {
     for (std::uint32_t& id : lists->ids) id = rank[id];
   }
