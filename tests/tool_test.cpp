@@ -240,9 +240,10 @@ TEST(RunToolTest, HardLinkedOutputIsWrittenInPlace) {
   std::error_code ec;
   fs::create_hard_link("output.txt", "other_name.txt", ec);
   if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+  const auto links_before = fs::hard_link_count("output.txt");
   const RunResult r = run({"input.txt", "output.txt"});
   EXPECT_EQ(r.status, kExitOk) << r.err;
-  EXPECT_EQ(fs::hard_link_count("output.txt"), 2u);
+  EXPECT_EQ(fs::hard_link_count("output.txt"), links_before);
   EXPECT_EQ(read_file("other_name.txt"), kExampleOutput);
   EXPECT_EQ(list_folder(scratch.path()),
             (Folder{{"input.txt", kExample}, {"output.txt", kExampleOutput}, {"other_name.txt", kExampleOutput}}));
