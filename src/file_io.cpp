@@ -163,10 +163,16 @@ bool write_in_place(const NativeChar* path, std::vector<char>& buffer,
 constexpr std::size_t kMaxTempPath = 4096;
 NativeChar temp_path_for_signals[kMaxTempPath];
 volatile std::sig_atomic_t temp_file_exists = 0;
+#ifdef _WIN32
+// Windows removes no file that is still open, so the handler, which runs on
+// a thread of its own there, closes it first.
+volatile int temp_fd_for_signals = -1;
+#endif
 
 extern "C" void remove_temp_file_and_die(int signal_number) {
   if (temp_file_exists != 0) {
 #ifdef _WIN32
+    if (temp_fd_for_signals >= 0) _close(temp_fd_for_signals);
     _wunlink(temp_path_for_signals);
 #else
     ::unlink(temp_path_for_signals);
@@ -299,6 +305,7 @@ int create_temp_file(const std::filesystem::path& folder, const std::filesystem:
     std::wmemcpy(temp_path_for_signals, path.c_str(), path.size() + 1);
     const int fd = open_file(temp_path_for_signals, _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
+      temp_fd_for_signals = fd;
       temp_file_exists = 1;
       return fd;
     }
@@ -367,11 +374,17 @@ bool write_by_rename(const ReplaceTarget& target, std::vector<char>& buffer,
     if (failure == 0) failure = write_through(fd, buffer, write);
   } catch (...) {
     close_file(fd);
+#ifdef _WIN32
+    temp_fd_for_signals = -1;
+#endif
     remove_temp_file(guard);
     restore_handlers(guard);
     throw;
   }
   if (close_file(fd) != 0 && failure == 0) failure = errno;
+#ifdef _WIN32
+  temp_fd_for_signals = -1;
+#endif
   if (failure == 0) {
 #ifdef _WIN32
     if (MoveFileExW(temp_path_for_signals, target.path.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
