@@ -1,8 +1,11 @@
-// File access through the system's file descriptors, which report the reason
-// of a failure in errno and let every read and write be retried after a
-// signal. On Windows files are opened by their wide-character names, so any
-// Unicode path works; on POSIX a path is the byte string it was given.
+// File access through file descriptors, which give the reason of a failure in
+// errno and let a read or write be retried after a signal. On Windows files are
+// opened by their UTF-16 names; on POSIX a path is the byte string it was given.
 #include "file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +14,6 @@
 #include <cstring>
 #include <streambuf>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -25,9 +24,10 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -136,8 +136,8 @@ int write_through(int fd, std::vector<char>& buffer, const std::function<void(st
 }
 
 // Writes the file where it stands: truncates it (or creates it) and writes.
-bool write_in_place(const NativeChar* path, std::vector<char>& buffer,
-                    const std::function<void(std::ostream&)>& write, std::string& error) {
+bool write_in_place(const NativeChar* path, std::vector<char>& buffer, const std::function<void(std::ostream&)>& write,
+                    std::string& error) {
 #ifdef _WIN32
   const int fd = open_file(path, _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
 #else
@@ -214,8 +214,8 @@ void install_cleanup_handlers(SignalGuard& guard) {
     struct sigaction action = {};
     action.sa_handler = remove_temp_file_and_die;
     sigfillset(&action.sa_mask);
-    if (sigaction(kCleanupSignals[k], nullptr, &guard.previous[k]) != 0 ||
-        guard.previous[k].sa_handler == SIG_IGN || sigaction(kCleanupSignals[k], &action, nullptr) != 0) {
+    if (sigaction(kCleanupSignals[k], nullptr, &guard.previous[k]) != 0 || guard.previous[k].sa_handler == SIG_IGN ||
+        sigaction(kCleanupSignals[k], &action, nullptr) != 0) {
       continue;
     }
 #endif
@@ -333,9 +333,9 @@ int create_temp_file(const std::filesystem::path& folder, const std::filesystem:
 
 // What the replacement needs to know about the file it replaces.
 struct ReplaceTarget {
-  std::filesystem::path path;    // the regular file itself, links resolved
+  std::filesystem::path path;  // the regular file itself, links resolved
   bool exists = false;
-  unsigned permissions = 0;      // of the old file, or for a new one
+  unsigned permissions = 0;  // of the old file, or for a new one
 #ifndef _WIN32
   gid_t group = 0;
 #endif

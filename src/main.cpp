@@ -1,7 +1,6 @@
-// Entry point of fdpreserve: hands the command line to run_tool and prints
-// what it has to say. A closed pipe or a file size limit makes a write fail
-// with a message rather than kill the tool. On Windows the arguments are taken as wide strings so
-// that any file name works, and messages reach the console as UTF-16.
+// Entry point of fdpreserve: hands the command line to run_tool and prints what it
+// has to say; a closed pipe or a file size limit fails a write instead of killing
+// the tool. On Windows the arguments arrive as UTF-16, so any file name works.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>

@@ -1,7 +1,6 @@
-// Run sequence: read, check, analyse, replace the output. The input is read
-// and checked before the output is touched, so a failure to read it, or an
-// output that is the input itself, leaves every file as it was; the output is
-// replaced only once the verdict is known, and never holds a part.
+// Run sequence: read, check, analyse, replace the output. A failure to read the
+// input, or an output that is the input itself, leaves every file as it was; the
+// output is replaced only once the verdict is known, and never holds a part.
 #include "tool.h"
 
 #include <cerrno>

@@ -15,11 +15,12 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace {
@@ -147,7 +148,8 @@ TEST(ReplaceFileTest, WritesWholeOutputsAcrossManyBuffers) {
   std::string expected;
   const auto write = [&](std::ostream& out) {
     for (int i = 0; i < 3000; ++i) {
-      const std::string piece = i % 1000 == 7 ? std::string(200000, static_cast<char>('a' + i % 26)) : "n" + std::to_string(i) + ", ";
+      const std::string piece =
+          i % 1000 == 7 ? std::string(200000, static_cast<char>('a' + i % 26)) : "n" + std::to_string(i) + ", ";
       out << piece;
       out.put('\n');
     }
@@ -172,11 +174,13 @@ TEST(ReplaceFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
     const char* name;
     std::function<void(std::ostream&)> write;
   } cases[] = {
-      {"stream fails part way", [](std::ostream& out) {
+      {"stream fails part way",
+       [](std::ostream& out) {
          out << std::string(300000, 'x');
          out.setstate(std::ios::badbit);
        }},
-      {"writer throws", [](std::ostream& out) {
+      {"writer throws",
+       [](std::ostream& out) {
          out << std::string(300000, 'x');
          throw std::runtime_error("out of memory, say");
        }},
