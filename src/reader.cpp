@@ -89,8 +89,9 @@ struct NameTable {
   std::vector<char> bytes;            // the arena
   std::vector<std::size_t> offsets;   // per id
   std::vector<std::uint32_t> lengths;  // per id
-  // Per id, the number of the last list it was added to: a name repeated on
-  // one line is kept once, so a line costs memory per distinct name.
+  // Per id, the number of the last long list it was added to: a name
+  // repeated on one line is kept once, so a line costs memory per distinct
+  // name.
   std::vector<std::uint32_t> last_list;
   std::uint32_t list_number = 0;
 };
@@ -175,7 +176,7 @@ void sort_ids(std::uint32_t* first, std::uint32_t* last) {
   }
 }
 
-// Starts a new list: numbers it for last_list. On the wrap-around of the
+// Starts a new long list: numbers it for last_list. On the wrap-around of the
 // numbers, after 2^32 - 1 lists, every stamp is cleared, so an old number can
 // never be taken for the new list's.
 void start_list(NameTable& table) {
@@ -185,22 +186,36 @@ void start_list(NameTable& table) {
   }
 }
 
-// Interns the comma-separated names of `text` as one more list, each
-// distinct name once. Names are hashed a few at a time and their slots
-// prefetched before any is looked up, so the cache misses of a batch overlap
-// instead of queueing.
+// Interns the comma-separated names of `text` as one more list. Names are
+// hashed a few at a time and their slots prefetched before any is looked up,
+// so the cache misses of a batch overlap instead of queueing. A line past
+// kShortLine names keeps each further name only once (through last_list),
+// so however often a long line repeats its names it holds at most its
+// distinct names and kShortLine more; short lines skip the check, whose
+// lookup would cost a cache miss per name, and sort_lists drops their
+// duplicates.
 void add_comma_list(NameTable& table, IdLists& lists, std::string_view text) {
   constexpr std::size_t kBatch = 16;
-  start_list(table);
+  constexpr std::size_t kShortLine = 64;
+  const std::size_t list_begin = lists.ids.size();
+  bool once_each = false;
   std::string_view tokens[kBatch];
   std::uint64_t hashes[kBatch];
   std::size_t count = 0;
   auto flush = [&] {
     for (std::size_t k = 0; k < count; ++k) {
       const std::uint32_t id = intern(table, tokens[k], hashes[k]);
-      if (table.last_list[id] == table.list_number) continue;
-      table.last_list[id] = table.list_number;
-      lists.ids.push_back(id);
+      if (!once_each) {
+        lists.ids.push_back(id);
+        if (lists.ids.size() - list_begin == kShortLine) {
+          start_list(table);
+          for (std::size_t j = list_begin; j < lists.ids.size(); ++j) table.last_list[lists.ids[j]] = table.list_number;
+          once_each = true;
+        }
+      } else if (table.last_list[id] != table.list_number) {
+        table.last_list[id] = table.list_number;
+        lists.ids.push_back(id);
+      }
     }
     count = 0;
   };
@@ -215,8 +230,7 @@ void add_comma_list(NameTable& table, IdLists& lists, std::string_view text) {
   close_list(lists);
 }
 
-// Sorts each list. Its ids are distinct already; the unique pass only
-// compacts the array in place.
+// Sorts each list and drops duplicates, compacting the id array in place.
 void sort_lists(IdLists& lists) {
   std::uint32_t out = 0;
   std::uint32_t begin = 0;
