@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,4 +58,25 @@ TEST(WriteOutputTest, StopsAtAFailedStream) {
   write_output(input, /*preserved=*/true, out);
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(out.bad());
+}
+
+// Long lines drop repeated names while they are read, short ones afterwards:
+// lines around that switch, with names first seen on either side of it and
+// repeated on both, echo their distinct names in byte order.
+TEST(WriteOutputTest, LinesAroundTheSwitchToDroppingRepeatsAsTheyGo) {
+  for (const int count : {1, 63, 64, 65, 127, 128, 129, 1000}) {
+    std::string line;
+    std::set<std::string> distinct;
+    for (int k = 0; k < count; ++k) {
+      const std::string name = "n" + std::to_string((k * 7) % (count / 2 + 1));
+      line += name + ",";
+      distinct.insert(name);
+    }
+    std::string expected;
+    for (const std::string& name : distinct) expected += (expected.empty() ? "" : ", ") + name;
+    const ParsedInput input = parse_text(line + "\n\n" + line + "->" + line + "\n");
+    std::ostringstream out;
+    write_output(input, /*preserved=*/true, out);
+    EXPECT_EQ(out.str(), expected + "\r\n\r\n" + expected + " -> " + expected + "\r\n\r\nfuggosegorzo") << count;
+  }
 }
