@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Large-input benchmark, not a test: generates a file of several hundred MB of
-# short lines and a file whose schema line alone is 100 MB, runs the release
-# binary on each under /usr/bin/time -v and prints wall time and peak memory
-# relative to the input size. The tool holds the input in memory once, so
-# peak memory should stay a small multiple of the input size.
+# short lines, a file whose schema line alone is 100 MB of distinct names and
+# a file whose one schema line repeats one name (1 GB where the machine has
+# the memory), runs the release binary on each under /usr/bin/time -v and
+# prints wall time and peak memory relative to the input size. The tool holds
+# the input in memory once and, on a line, only its distinct names besides,
+# so peak memory should stay a small multiple of the input size.
 #
-# usage: bench/large_inputs.sh [MANY_LINES_MB [LONG_LINE_MB]]   (default 400 100)
+# usage: bench/large_inputs.sh [MANY_LINES_MB [LONG_LINE_MB [REPEATED_MB]]]
+#        (default 400 100, and 1024 with 4 GB of memory available, else a
+#        quarter of what is available)
 # Needs the release build (cmake --preset release && cmake --build --preset
 # release) and GNU time (Debian package "time"). Inputs go to a temporary
 # folder outside the repository, removed at the end.
@@ -13,6 +17,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 many_mb="${1:-400}"
 line_mb="${2:-100}"
+available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+if [ "${available_mb}" -ge 4096 ]; then repeated_default=1024; else repeated_default=$((available_mb / 4)); fi
+repeated_mb="${3:-${repeated_default}}"
 tool="build/release/fdpreserve"
 [ -x "${tool}" ] || { echo "build the release preset first: ${tool} is missing" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
@@ -46,8 +53,16 @@ awk -v bytes=$((line_mb * 1024 * 1024)) 'BEGIN {
   printf "\n\nn1 -> n2\n"
 }' >"${work}/long_line.txt"
 
+# One schema line repeating one name, then a dependency inside it: the echo
+# and the parse must not keep anything per name written.
+{
+  # head closes the pipe once it has enough, which is no failure here.
+  (set +o pipefail; yes 'Name,' | tr -d '\n' | head -c $((repeated_mb * 1024 * 1024)))
+  printf '\n\nName -> Name\n'
+} >"${work}/repeated_name.txt"
+
 printf '%-16s %10s %10s %12s %14s %10s\n' input "size MB" "wall s" "peak RSS MB" "RSS / input" "exit"
-for name in many_lines long_line; do
+for name in many_lines long_line repeated_name; do
   input="${work}/${name}.txt"
   status=0
   /usr/bin/time -v -o "${work}/${name}.time" "${tool}" "${input}" "${work}/${name}.out" || status=$?

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "echo.h"
 #include "preservation.h"
 #include "reader.h"
 

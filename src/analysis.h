@@ -5,9 +5,11 @@
 #ifndef FDPRESERVE_ANALYSIS_H_
 #define FDPRESERVE_ANALYSIS_H_
 
+#include <istream>
 #include <ostream>
 
 #include "attribute_set.h"
+#include "reader.h"
 
 // Returns the closure of `x` under `f`. Works on its own copy of `f`;
 // lezaras({}, x) is x.
@@ -19,5 +21,15 @@ bool preserves_reference(const Decomposition& r, const DependencyList& f);
 
 // Writes a CR LF line end and then the verdict of preserves_reference to `out`.
 void megoriz(const Decomposition& r, const DependencyList& f, std::ostream& out);
+
+// Converts the interned sets of `input` to sets of names, appending its
+// schemas to `r` and its dependencies to `f`; appends nothing for an input
+// without lines.
+void to_name_sets(const ParsedInput& input, Decomposition& r, DependencyList& f);
+
+// Reads all of `in` as input, appends its schemas to `r` and its dependencies
+// to `f`, and writes their echo to `out` with Kiir. A stream that cannot be
+// read reads as empty input.
+void beolvas(std::istream& in, Decomposition& r, DependencyList& f, std::ostream& out);
 
 #endif  // FDPRESERVE_ANALYSIS_H_

@@ -45,7 +45,3 @@ void Kiir(const AttributeSet& s, std::ostream& out) {
     first = false;
   }
 }
-
-std::string_view verdict_text(bool preserved) {
-  return preserved ? "fuggosegorzo" : "nem fuggosegorzo";
-}

@@ -1,6 +1,6 @@
 // Attribute sets and functional dependencies: the value types every part of
 // fdpreserve works on, the set operations the reference analysis is built
-// from, and the written form of a set used by the echo.
+// from, and the written form of a set.
 #ifndef FDPRESERVE_ATTRIBUTE_SET_H_
 #define FDPRESERVE_ATTRIBUTE_SET_H_
 
@@ -8,7 +8,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // An attribute name is a byte string, possibly empty. std::string compares
@@ -37,13 +36,6 @@ bool reszhalmaz(AttributeSet p, AttributeSet q);
 // Writes the names of `s` in ascending order separated by ", " to `out`, with
 // nothing before, after or for an empty set. The empty name writes nothing.
 void Kiir(const AttributeSet& s, std::ostream& out);
-
-// Line end of every line the tool writes, on every platform.
-inline constexpr std::string_view kLineEnd = "\r\n";
-
-// Returns the verdict word: "fuggosegorzo" when the decomposition preserves
-// the dependencies, "nem fuggosegorzo" when it does not.
-std::string_view verdict_text(bool preserved);
 
 // Attribute sets over interned names: each distinct name has a number, its
 // id. Many sets are stored back to back; set i is ids[starts[i] ..

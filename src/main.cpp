@@ -1,11 +1,12 @@
-// Entry point of fdpreserve: hands the command line to run_tool and prints
-// what it has to say. On Windows the arguments are taken as wide strings so
-// that any file name works, and messages reach the console as UTF-16.
+// Entry point of fdpreserve: hands the command line to run_tool and prints what it
+// has to say; a closed pipe or a file size limit fails a write instead of killing
+// the tool. On Windows the arguments arrive as UTF-16, so any file name works.
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "file_io.h"
 #include "tool.h"
 
 #ifdef _WIN32
@@ -13,11 +14,10 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
 #endif
+  ignore_write_signals();
   std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   std::ostringstream out;
   std::ostringstream err;
   const int status = run_tool(args, out, err);
-  print_text(stdout, out.str());
-  print_text(stderr, err.str());
-  return status;
+  return finish_run(status, out.str(), err.str());
 }

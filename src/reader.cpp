@@ -1,14 +1,15 @@
-// Line splitting, tokenising, name interning and the echo.
+// Line splitting, tokenising and name interning.
 //
 // The reader works on the whole input held in memory and never copies a line:
 // spaces are squeezed out of each line where it stands and every name is
 // interned through a hash table as it is cut out, so only the distinct names
-// are kept. Every step is linear in the input, apart from sorting each line's
-// names for the echo, so a single line of millions of names reads about as
-// fast as many short lines.
+// are kept. Every step is linear in the input, apart from one sort of the
+// distinct names into byte order and of each line's ids, so a single line of
+// millions of names reads about as fast as many short lines.
 #include "reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr char kEndOfFileMark = 26;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Returns the position of the first `separator` in `text`, or npos. Scans
 // with memchr for the separator's first byte: string_view::find would loop
@@ -34,22 +36,6 @@ std::size_t find_separator(std::string_view text, std::string_view separator) {
   }
   return std::string_view::npos;
 }
-
-bool take_token(std::string_view& text, std::string_view& token, std::string_view separator) {
-  if (text.empty()) return false;
-  const std::size_t p = find_separator(text, separator);
-  if (p == std::string_view::npos) {
-    token = text;
-    text = std::string_view();
-  } else {
-    token = text.substr(0, p);
-    text.remove_prefix(p + separator.size());
-  }
-  return true;
-}
-
-// Squeezes the spaces out of [first, last) in place; returns the new end.
-char* remove_spaces(char* first, char* last) { return std::remove(first, last, ' '); }
 
 // Hands out lines of the input one by one. Once a read has met the end of the
 // input while still looking for a line feed, the input is exhausted and every
@@ -103,6 +89,11 @@ struct NameTable {
   std::vector<char> bytes;            // the arena
   std::vector<std::size_t> offsets;   // per id
   std::vector<std::uint32_t> lengths;  // per id
+  // Per id, the number of the last long list it was added to: a name
+  // repeated on one line is kept once, so a line costs memory per distinct
+  // name.
+  std::vector<std::uint32_t> last_list;
+  std::uint32_t list_number = 0;
 };
 
 bool slot_holds(const NameSlot& slot, const NameTable& table, std::string_view name) {
@@ -153,6 +144,7 @@ std::uint32_t intern(NameTable& table, std::string_view name, std::uint64_t hash
   if (!name.empty()) std::memcpy(slot.head, name.data(), std::min(name.size(), kInlineBytes));
   table.offsets.push_back(table.bytes.size());
   table.lengths.push_back(slot.length);
+  table.last_list.push_back(0);
   table.bytes.insert(table.bytes.end(), name.begin(), name.end());
   table.slots[i] = slot;
   if (table.offsets.size() * 2 > table.slots.size()) grow(table);
@@ -164,29 +156,6 @@ void close_list(IdLists& lists) {
     throw std::length_error("too many names in the input");
   }
   lists.starts.push_back(static_cast<std::uint32_t>(lists.ids.size()));
-}
-
-// Interns the comma-separated names of `text` as one more list. Names are
-// hashed a few at a time and their slots prefetched before any is looked up,
-// so the cache misses of a batch overlap instead of queueing.
-void add_comma_list(NameTable& table, IdLists& lists, std::string_view text) {
-  constexpr std::size_t kBatch = 16;
-  std::string_view tokens[kBatch];
-  std::uint64_t hashes[kBatch];
-  std::size_t count = 0;
-  auto flush = [&] {
-    for (std::size_t k = 0; k < count; ++k) lists.ids.push_back(intern(table, tokens[k], hashes[k]));
-    count = 0;
-  };
-  std::string_view token;
-  while (take_token(text, token, ",")) {
-    tokens[count] = token;
-    hashes[count] = hash_name(token);
-    __builtin_prefetch(&table.slots[static_cast<std::size_t>(hashes[count]) & (table.slots.size() - 1)]);
-    if (++count == kBatch) flush();
-  }
-  flush();
-  close_list(lists);
 }
 
 // Sorts ids; most lists are a handful of names, where a plain insertion sort
@@ -205,6 +174,60 @@ void sort_ids(std::uint32_t* first, std::uint32_t* last) {
     }
     *j = value;
   }
+}
+
+// Starts a new long list: numbers it for last_list. On the wrap-around of the
+// numbers, after 2^32 - 1 lists, every stamp is cleared, so an old number can
+// never be taken for the new list's.
+void start_list(NameTable& table) {
+  if (++table.list_number == 0) {
+    std::fill(table.last_list.begin(), table.last_list.end(), 0);
+    table.list_number = 1;
+  }
+}
+
+// Interns the comma-separated names of `text` as one more list. Names are
+// hashed a few at a time and their slots prefetched before any is looked up,
+// so the cache misses of a batch overlap instead of queueing. A line past
+// kShortLine names keeps each further name only once (through last_list),
+// so however often a long line repeats its names it holds at most its
+// distinct names and kShortLine more; short lines skip the check, whose
+// lookup would cost a cache miss per name, and sort_lists drops their
+// duplicates.
+void add_comma_list(NameTable& table, IdLists& lists, std::string_view text) {
+  constexpr std::size_t kBatch = 16;
+  constexpr std::size_t kShortLine = 64;
+  const std::size_t list_begin = lists.ids.size();
+  bool once_each = false;
+  std::string_view tokens[kBatch];
+  std::uint64_t hashes[kBatch];
+  std::size_t count = 0;
+  auto flush = [&] {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t id = intern(table, tokens[k], hashes[k]);
+      if (!once_each) {
+        lists.ids.push_back(id);
+        if (lists.ids.size() - list_begin == kShortLine) {
+          start_list(table);
+          for (std::size_t j = list_begin; j < lists.ids.size(); ++j) table.last_list[lists.ids[j]] = table.list_number;
+          once_each = true;
+        }
+      } else if (table.last_list[id] != table.list_number) {
+        table.last_list[id] = table.list_number;
+        lists.ids.push_back(id);
+      }
+    }
+    count = 0;
+  };
+  std::string_view token;
+  while (Kiszed(text, token, ",")) {
+    tokens[count] = token;
+    hashes[count] = hash_name(token);
+    __builtin_prefetch(&table.slots[static_cast<std::size_t>(hashes[count]) & (table.slots.size() - 1)]);
+    if (++count == kBatch) flush();
+  }
+  flush();
+  close_list(lists);
 }
 
 // Sorts each list and drops duplicates, compacting the id array in place.
@@ -226,52 +249,67 @@ void sort_lists(IdLists& lists) {
   lists.ids.shrink_to_fit();
 }
 
-void keep_names(ParsedInput& input, NameTable& table) {
+// Moves the interned names into `input` with ids renumbered into the byte
+// order of the names, so that sorting a line's ids sorts its names: the echo
+// then needs no memory of its own. The hash table is freed first; the sort
+// works on (name, id) pairs that lie together in memory, O(d log d) name
+// comparisons for d distinct names and d / 2 pairs of scratch memory.
+void keep_names_in_byte_order(ParsedInput& input, NameTable& table) {
+  std::vector<NameSlot>().swap(table.slots);
+  std::vector<std::uint32_t>().swap(table.last_list);
+  struct NamedId {
+    std::string_view name;
+    std::uint32_t id;
+  };
+  const std::size_t count = table.offsets.size();
+  std::vector<NamedId> sorted(count);
+  for (std::size_t id = 0; id < count; ++id) {
+    sorted[id] = NamedId{std::string_view(table.bytes.data() + table.offsets[id], table.lengths[id]),
+                         static_cast<std::uint32_t>(id)};
+  }
+  std::vector<std::size_t>().swap(table.offsets);
+  std::vector<std::uint32_t>().swap(table.lengths);
+  // A merge sort: the first-seen order of generated names (n0, n1, ... n10,
+  // n11, ...) drives std::sort's introsort into its heapsort fallback.
+  std::stable_sort(sorted.begin(), sorted.end(), [](const NamedId& a, const NamedId& b) { return a.name < b.name; });
+  std::vector<std::uint32_t> rank(count);
+  input.names.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    rank[sorted[k].id] = static_cast<std::uint32_t>(k);
+    input.names[k] = sorted[k].name;
+  }
+  std::vector<NamedId>().swap(sorted);
+  for (IdLists* lists : {&input.schemas, &input.lhs, &input.rhs}) {
+    for (std::uint32_t& id : lists->ids) id = rank[id];
+  }
+  // The views point into the arena's heap block, which the move keeps.
   input.name_bytes = std::move(table.bytes);
-  input.names.resize(table.offsets.size());
-  for (std::size_t id = 0; id < input.names.size(); ++id) {
-    input.names[id] = std::string_view(input.name_bytes.data() + table.offsets[id], table.lengths[id]);
-  }
-}
-
-LineSpan span_of(const std::vector<char>& text, const char* first, const char* last) {
-  return LineSpan{static_cast<std::size_t>(first - text.data()), static_cast<std::size_t>(last - first)};
-}
-
-std::string_view text_of(const ParsedInput& input, LineSpan span) {
-  return std::string_view(input.text.data() + span.offset, span.length);
-}
-
-// Appends the names of a comma-separated list sorted in byte order without
-// duplicates, separated by ", ". Works on the line's own bytes, which lie
-// together in memory, rather than on the interned names, which do not.
-void append_sorted(std::string_view list, std::vector<std::string_view>& names, std::string& out) {
-  names.clear();
-  std::string_view token;
-  while (take_token(list, token, ",")) names.push_back(token);
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (k) out += ", ";
-    out.append(names[k]);
-  }
 }
 
 }  // namespace
 
 bool Kiszed(std::string_view& text, std::string_view& token, std::string_view separator) {
-  return take_token(text, token, separator);
+  if (text.empty()) return false;
+  const std::size_t p = find_separator(text, separator);
+  if (p == std::string_view::npos) {
+    token = text;
+    text = std::string_view();
+  } else {
+    token = text.substr(0, p);
+    text.remove_prefix(p + separator.size());
+  }
+  return true;
 }
 
-void szokoznelkul(std::string& line) {
-  line.erase(static_cast<std::size_t>(remove_spaces(line.data(), line.data() + line.size()) - line.data()));
-}
+void szokoznelkul(std::string& line) { line.erase(std::remove(line.begin(), line.end(), ' '), line.end()); }
 
 ParsedInput parse_input(std::vector<char> text) {
   ParsedInput input;
-  input.text = std::move(text);
-  char* begin = input.text.data();
-  char* end = begin + input.text.size();
+  char* begin = text.data();
+  char* end = begin + text.size();
+  if (std::string_view(begin, text.size()).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    begin += kByteOrderMark.size();
+  }
   end = std::find(begin, end, kEndOfFileMark);
 
   NameTable table;
@@ -280,94 +318,24 @@ ParsedInput parse_input(std::vector<char> text) {
   char* last;
   read_line(cursor, first, last);
   while (first != last) {  // schema section: up to the first empty line
-    last = remove_spaces(first, last);
-    input.schema_lines.push_back(span_of(input.text, first, last));
+    last = std::remove(first, last, ' ');
     add_comma_list(table, input.schemas, std::string_view(first, static_cast<std::size_t>(last - first)));
     read_line(cursor, first, last);
   }
   while (first == last && !cursor.exhausted) read_line(cursor, first, last);
   while (first != last || !cursor.exhausted) {  // dependency section: to the end
-    last = remove_spaces(first, last);
-    input.dependency_lines.push_back(span_of(input.text, first, last));
+    last = std::remove(first, last, ' ');
     std::string_view line(first, static_cast<std::size_t>(last - first));
     std::string_view left;
-    take_token(line, left, "->");
+    Kiszed(line, left, "->");
     add_comma_list(table, input.rhs, line);
     add_comma_list(table, input.lhs, left);
     read_line(cursor, first, last);
   }
-  keep_names(input, table);
+  std::vector<char>().swap(text);  // the names are in the table now
+  keep_names_in_byte_order(input, table);
   sort_lists(input.schemas);
   sort_lists(input.lhs);
   sort_lists(input.rhs);
   return input;
-}
-
-void write_output(const ParsedInput& input, bool preserved, std::ostream& out) {
-  constexpr std::size_t kFlushAt = 1 << 16;
-  std::string buffer;
-  buffer.reserve(kFlushAt * 2);
-  auto flush_if_full = [&] {
-    if (buffer.size() >= kFlushAt) {
-      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      buffer.clear();
-    }
-  };
-  std::vector<std::string_view> names;
-  for (LineSpan span : input.schema_lines) {
-    append_sorted(text_of(input, span), names, buffer);
-    buffer += kLineEnd;
-    flush_if_full();
-  }
-  buffer += kLineEnd;
-  for (LineSpan span : input.dependency_lines) {
-    std::string_view right = text_of(input, span);
-    std::string_view left;
-    take_token(right, left, "->");
-    append_sorted(left, names, buffer);
-    buffer += " -> ";
-    append_sorted(right, names, buffer);
-    buffer += kLineEnd;
-    flush_if_full();
-  }
-  buffer += kLineEnd;
-  buffer += verdict_text(preserved);
-  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-}
-
-namespace {
-
-AttributeSet name_set(const ParsedInput& input, const IdLists& lists, std::size_t i) {
-  AttributeSet set;
-  for (const std::uint32_t* p = lists.begin(i); p != lists.end(i); ++p) {
-    set.emplace_hint(set.end(), input.names[*p]);
-  }
-  return set;
-}
-
-}  // namespace
-
-void to_name_sets(const ParsedInput& input, Decomposition& r, DependencyList& f) {
-  for (std::size_t i = 0; i < input.schemas.size(); ++i) r.push_back(name_set(input, input.schemas, i));
-  for (std::size_t i = 0; i < input.lhs.size(); ++i) {
-    f.push_back(fugg{name_set(input, input.lhs, i), name_set(input, input.rhs, i)});
-  }
-}
-
-void beolvas(std::istream& in, Decomposition& r, DependencyList& f, std::ostream& out) {
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t first_schema = r.size();
-  const std::size_t first_dependency = f.size();
-  to_name_sets(parse_input(std::move(bytes)), r, f);
-  for (std::size_t i = first_schema; i < r.size(); ++i) {
-    Kiir(r[i], out);
-    out << kLineEnd;
-  }
-  out << kLineEnd;
-  for (std::size_t i = first_dependency; i < f.size(); ++i) {
-    Kiir(f[i].bal, out);
-    out << " -> ";
-    Kiir(f[i].jobb, out);
-    out << kLineEnd;
-  }
 }

@@ -1,11 +1,8 @@
-// Input reader and echo: splits the input text into schema and dependency
-// lines with the tool's text-file conventions, interns the attribute names and
-// writes the normalised echo.
+// Input reader: splits the input text into schema and dependency lines with
+// the tool's text-file conventions and interns the attribute names.
 #ifndef FDPRESERVE_READER_H_
 #define FDPRESERVE_READER_H_
 
-#include <istream>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,25 +17,16 @@ bool Kiszed(std::string_view& text, std::string_view& token, std::string_view se
 // Removes every space (byte 32) from `line`; tabs and other bytes stay.
 void szokoznelkul(std::string& line);
 
-// Where the text of one line stands in the input after its spaces were
-// squeezed out.
-struct LineSpan {
-  std::size_t offset;
-  std::size_t length;
-};
-
-// What the reader made of one input: the text of every schema and dependency
-// line, the distinct names, and per line the set of their ids. Names are
+// What the reader made of one input: the distinct names and, per line, the
+// set of their ids. Ids follow the byte order of the names, so a sorted id
+// list is also a list of names in byte order, ready to be echoed. Names are
 // views into `name_bytes`, so the struct is moved, never copied.
 struct ParsedInput {
-  std::vector<char> text;                  // the input, spaces squeezed out of each line in place
-  std::vector<LineSpan> schema_lines;      // one per schema line, into `text`
-  std::vector<LineSpan> dependency_lines;  // one per dependency line, into `text`
-  std::vector<char> name_bytes;            // every distinct name once
-  std::vector<std::string_view> names;     // distinct names in order of first appearance; id = index
-  IdLists schemas;                         // one set per schema line
-  IdLists lhs;                             // left side of each dependency line
-  IdLists rhs;                             // right side of each dependency line
+  std::vector<char> name_bytes;         // every distinct name once
+  std::vector<std::string_view> names;  // distinct names in byte order; id = index
+  IdLists schemas;                      // one set per schema line
+  IdLists lhs;                          // left side of each dependency line
+  IdLists rhs;                          // right side of each dependency line
 
   ParsedInput() = default;
   ParsedInput(ParsedInput&&) = default;
@@ -47,22 +35,18 @@ struct ParsedInput {
   ParsedInput& operator=(const ParsedInput&) = delete;
 };
 
-// Reads the input bytes `text`: one CR directly before an LF is dropped, a byte
-// 26 ends the input, schema lines run to the first empty line, dependency lines
-// to the end. Empty input gives no schemas and no dependencies. Throws
-// std::length_error when the input holds more than 2^32 - 1 names in all.
+// Reads the input bytes `text`, which it consumes and frees:
+// - a byte-order mark (EF BB BF) as the very first bytes is skipped; those
+//   bytes anywhere else belong to the names;
+// - one CR directly before an LF is dropped, and a byte 26 ends the input;
+// - schema lines run to the first empty line; every empty line directly after
+//   that one is skipped too, and then dependency lines run to the end, where
+//   an empty line is a dependency with both sides empty;
+// - spaces are removed from every line before it is split at commas.
+// Empty input gives no schemas and no dependencies. Memory beyond `text` is
+// proportional to the distinct names of each line, not to the names written.
+// Throws std::length_error when the lines hold more than 2^32 - 1 names in
+// all, each name counted once per line.
 ParsedInput parse_input(std::vector<char> text);
-
-// Writes the echo of `input` (schema lines, an empty line, dependency lines,
-// each ending in CR LF) and then a CR LF and the verdict to `out`.
-void write_output(const ParsedInput& input, bool preserved, std::ostream& out);
-
-// Converts `input` to sets of names, appending to `r` and `f`.
-void to_name_sets(const ParsedInput& input, Decomposition& r, DependencyList& f);
-
-// Reads all of `in` as input, appends its schemas to `r` and its dependencies
-// to `f`, and writes their echo to `out` with Kiir. A stream that cannot be
-// read reads as empty input.
-void beolvas(std::istream& in, Decomposition& r, DependencyList& f, std::ostream& out);
 
 #endif  // FDPRESERVE_READER_H_

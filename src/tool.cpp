@@ -1,15 +1,15 @@
-// Run sequence: the input is read and checked before the output is opened, so
-// a failure to read it, or an output that is the input itself, leaves every
-// file as it was; the output is opened only once the verdict is known.
+// Run sequence: read, check, analyse, replace the output. A failure to read the
+// input, or an output that is the input itself, leaves every file as it was; the
+// output is replaced only once the verdict is known, and never holds a part.
 #include "tool.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string>
 
+#include "echo.h"
 #include "file_io.h"
 #include "preservation.h"
 #include "reader.h"
@@ -37,24 +37,20 @@ constexpr const char* kUsage =
     "Exit status: 0 for either verdict, 1 when a file cannot be read or written,\n"
     "2 for a wrong command line.\n";
 
-int fail(std::ostream& err, const std::filesystem::path& path, const std::string& reason) {
-  err << "fdpreserve: " << display_path(path) << ": " << reason << '\n';
+int report(std::ostream& err, const std::string& what, const std::string& reason) {
+  err << "fdpreserve: " << what << ": " << reason << '\n';
   return kExitFailure;
 }
 
-std::string errno_text(const char* fallback) {
-  return errno != 0 ? std::strerror(errno) : fallback;
+int fail(std::ostream& err, const std::filesystem::path& path, const std::string& reason) {
+  return report(err, display_path(path), reason);
 }
 
-int write_result(const std::filesystem::path& path, const ParsedInput& input, bool preserved, std::ostream& err) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return fail(err, path, errno_text("cannot create file"));
-  write_output(input, preserved, out);
+// Help and version text count as written only once they have reached `out`.
+int print_info(std::ostream& out, std::ostream& err, const std::string& text) {
+  out << text;
   out.flush();
-  if (!out) return fail(err, path, errno_text("write error"));
-  out.close();
-  if (!out) return fail(err, path, errno_text("error while closing"));
+  if (!out) return report(err, "standard output", "write error");
   return kExitOk;
 }
 
@@ -68,19 +64,17 @@ int check_preservation(const std::filesystem::path& input_path, const std::files
   }
   const ParsedInput input = parse_input(std::move(bytes));
   const bool preserved = preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
-  return write_result(output_path, input, preserved, err);
+  const auto write = [&](std::ostream& out) { write_output(input, preserved, out); };
+  if (!replace_file(output_path, write, error)) return fail(err, output_path, error);
+  return kExitOk;
 }
 
 }  // namespace
 
 int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage;
-    return kExitOk;
-  }
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return print_info(out, err, kUsage);
   if (args.size() == 1 && args[0] == "--version") {
-    out << "fdpreserve " << FDPRESERVE_VERSION << '\n';
-    return kExitOk;
+    return print_info(out, err, std::string("fdpreserve ") + FDPRESERVE_VERSION + "\n");
   }
   if (args.size() < 2) {
     err << kUsage;
@@ -95,8 +89,8 @@ int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, 
   }
 }
 
-void print_text(std::FILE* stream, const std::string& text) {
-  if (text.empty()) return;
+int print_text(std::FILE* stream, const std::string& text) {
+  if (text.empty()) return 0;
 #ifdef _WIN32
   // A console shows bytes in its own code page, which is never UTF-8 by
   // default; a redirected stream keeps UTF-8 so files and pipes hold the same
@@ -111,10 +105,20 @@ void print_text(std::FILE* stream, const std::string& text) {
       MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), wide_size);
       std::fflush(stream);
       DWORD written = 0;
-      if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide_size), &written, nullptr) != 0) return;
+      if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide_size), &written, nullptr) != 0) return 0;
     }
   }
 #endif
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (std::fflush(stream) == 0 && written) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+int finish_run(int status, const std::string& out_text, const std::string& err_text) {
+  const int out_error = print_text(stdout, out_text);
+  print_text(stderr, err_text);
+  if (out_error == 0) return status;
+  print_text(stderr, "fdpreserve: standard output: " + std::string(std::strerror(out_error)) + "\n");
+  return kExitFailure;
 }

@@ -15,13 +15,20 @@ inline constexpr int kExitUsage = 2;    // the command line is wrong
 
 // Runs the tool on the arguments after the program name: reads args[0],
 // writes the echo and verdict to args[1], ignores the rest. Help and version
-// text go to `out`, messages to `err`. Returns the exit status.
+// text go to `out`, messages to `err`; a failed write to `out` is one more
+// failure. Returns the exit status.
 int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err);
 
-// Writes UTF-8 `text` to `stream` (stdout or stderr). On a Windows console it
-// is converted to UTF-16 and written with WriteConsoleW, so accented file
-// names show whatever the console code page; elsewhere, and when redirected,
-// the bytes are written as they are. Writes nothing for an empty text.
-void print_text(std::FILE* stream, const std::string& text);
+// Writes UTF-8 `text` to `stream` (stdout or stderr) and flushes it. On a
+// Windows console it is converted to UTF-16 and written with WriteConsoleW,
+// so accented file names show whatever the console code page; elsewhere, and
+// when redirected, the bytes are written as they are. Writes nothing for an
+// empty text. Returns 0, or the errno of a failed write.
+int print_text(std::FILE* stream, const std::string& text);
+
+// Prints what run_tool gave for standard output and standard error and
+// returns the exit status: `status`, or kExitFailure with a message when the
+// standard output could not be written (a full disk, a closed pipe).
+int finish_run(int status, const std::string& out_text, const std::string& err_text);
 
 #endif  // FDPRESERVE_TOOL_H_

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis.h"
 #include "attribute_set.h"
 #include "reader.h"
 

@@ -1,0 +1,450 @@
+// Tests of the run sequence in-process: each scenario runs run_tool in a
+// scratch folder and compares the exit status, both console streams and the
+// whole folder afterwards (every file's name and bytes), so a file created,
+// truncated or left behind by a run is caught.
+#include "tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// File name -> bytes; a folder as "name/" -> "", a symbolic link as
+// name -> "-> target".
+using Folder = std::map<std::string, std::string>;
+
+const std::string kExample = "A, B\nB, C\n\nA -> B\n";
+const std::string kExampleOutput = "A, B\r\nB, C\r\n\r\nA -> B\r\n\r\nfuggosegorzo";
+const std::string kPrecious = "keep me\n";
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Returns every entry of `dir` below it, recursively, with its bytes. A
+// symbolic link is listed as "-> target", so a link replaced by a file shows.
+Folder list_folder(const fs::path& dir) {
+  Folder folder;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).generic_string();
+    if (entry.is_symlink()) {
+      folder[name] = "-> " + fs::read_symlink(entry.path()).generic_string();
+    } else if (entry.is_directory()) {
+      folder[name + "/"] = "";
+    } else {
+      folder[name] = read_file(entry.path());
+    }
+  }
+  return folder;
+}
+
+// A scratch folder that is the current directory while the object lives, so
+// scenarios use relative paths and messages name them as given.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name)
+      : path_(fs::path(::testing::TempDir()) / ("fdpreserve_tool_test_" + name)), previous_(fs::current_path()) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    fs::current_path(path_);
+  }
+  ~ScratchFolder() {
+    fs::current_path(previous_);
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  fs::path previous_;
+};
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunResult run(const std::vector<std::string>& args) {
+  std::vector<fs::path> paths;
+  for (const std::string& arg : args) paths.push_back(fs::u8path(arg));
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = run_tool(paths, out, err);
+  return RunResult{status, out.str(), err.str()};
+}
+
+// One scenario: files to create, the arguments, and what must hold after.
+struct Scenario {
+  const char* name;
+  Folder before;
+  std::vector<std::string> args;
+  int status;
+  std::string out_prefix;  // standard output starts with this
+  std::string err_prefix;  // standard error starts with this; one line unless usage
+  Folder after;            // the whole folder after the run
+};
+
+// Runs each scenario in its own scratch folder.
+void run_scenarios(const std::vector<Scenario>& scenarios) {
+  for (const Scenario& s : scenarios) {
+    ScratchFolder scratch(s.name);
+    for (const auto& [name, bytes] : s.before) {
+      if (name.back() == '/') {
+        fs::create_directories(name);
+      } else if (starts_with(bytes, "-> ")) {
+        fs::create_symlink(bytes.substr(3), name);
+      } else {
+        write_file(fs::u8path(name), bytes);
+      }
+    }
+    const RunResult r = run(s.args);
+    EXPECT_EQ(r.status, s.status) << s.name << ": " << r.err;
+    EXPECT_TRUE(starts_with(r.out, s.out_prefix)) << s.name << ": standard output [" << r.out << "]";
+    if (s.out_prefix.empty()) {
+      EXPECT_EQ(r.out, "") << s.name;
+    }
+    EXPECT_TRUE(starts_with(r.err, s.err_prefix)) << s.name << ": standard error [" << r.err << "]";
+    if (s.err_prefix.empty()) {
+      EXPECT_EQ(r.err, "") << s.name;
+    }
+    if (r.status == kExitFailure) {
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << s.name << ": message of more than one line";
+    }
+    EXPECT_EQ(list_folder(scratch.path()), s.after) << s.name;
+  }
+}
+
+}  // namespace
+
+TEST(RunToolTest, CommandLine) {
+  const Folder input{{"input.txt", kExample}};
+  run_scenarios({
+      {"no arguments", input, {}, kExitUsage, "", "usage: fdpreserve INPUT OUTPUT\n", input},
+      {"one argument", input, {"input.txt"}, kExitUsage, "", "usage: fdpreserve INPUT OUTPUT\n", input},
+      {"--help", input, {"--help"}, kExitOk, "usage: fdpreserve INPUT OUTPUT\n", "", input},
+      {"-h", input, {"-h"}, kExitOk, "usage: fdpreserve INPUT OUTPUT\n", "", input},
+      {"--version", input, {"--version"}, kExitOk, "fdpreserve 1.", "", input},
+      {"--help among more arguments is a file name",
+       input,
+       {"input.txt", "--help"},
+       kExitOk,
+       "",
+       "",
+       {{"input.txt", kExample}, {"--help", kExampleOutput}}},
+      {"further arguments are ignored",
+       input,
+       {"input.txt", "output.txt", "ignored.txt", "--more"},
+       kExitOk,
+       "",
+       "",
+       {{"input.txt", kExample}, {"output.txt", kExampleOutput}}},
+  });
+}
+
+TEST(RunToolTest, HelpThatCannotBeWrittenIsAFailure) {
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  std::ostringstream err;
+  EXPECT_EQ(run_tool({"--help"}, out, err), kExitFailure);
+  EXPECT_EQ(err.str(), "fdpreserve: standard output: write error\n");
+  err.str("");
+  EXPECT_EQ(run_tool({"--version"}, out, err), kExitFailure);
+  EXPECT_EQ(err.str(), "fdpreserve: standard output: write error\n");
+}
+
+TEST(RunToolTest, InputFailuresTouchNoFile) {
+  const Folder input{{"input.txt", kExample}};
+  const Folder input_and_output{{"input.txt", kExample}, {"output.txt", kPrecious}};
+  const Folder with_folder{{"input.txt", kExample}, {"output.txt", kPrecious}, {"folder/", ""}};
+  run_scenarios({
+      {"missing input", input, {"missing.txt", "output.txt"}, kExitFailure, "", "fdpreserve: missing.txt: ", input},
+      {"missing input, existing output",
+       input_and_output,
+       {"missing.txt", "output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: missing.txt: ",
+       input_and_output},
+      {"directory as input",
+       with_folder,
+       {"folder", "output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: folder: is a directory\n",
+       with_folder},
+      {"path through a file",
+       input_and_output,
+       {"input.txt/inside", "output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: input.txt/inside: ",
+       input_and_output},
+      {"empty path", input_and_output, {"", "output.txt"}, kExitFailure, "", "fdpreserve: '': ", input_and_output},
+      {"control characters are escaped",
+       input_and_output,
+       {"a\nb\rc\td\x1b"
+        "e\x7f.txt",
+        "output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: a\\nb\\rc\\td\\x1be\\x7f.txt: ",
+       input_and_output},
+      {"same path",
+       input,
+       {"input.txt", "input.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: input.txt: is the input file; refusing to overwrite it\n",
+       input},
+      {"same file, other spelling",
+       input,
+       {"input.txt", "./input.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: ./input.txt: is the input file; refusing to overwrite it\n",
+       input},
+  });
+}
+
+TEST(RunToolTest, OutputFailuresLeaveNoFileBehind) {
+  const Folder input{{"input.txt", kExample}};
+  const Folder with_folder{{"input.txt", kExample}, {"folder/", ""}};
+  run_scenarios({
+      {"output folder missing",
+       input,
+       {"input.txt", "no/such/output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: no/such/output.txt: ",
+       input},
+      {"output folder is a file",
+       input,
+       {"input.txt", "input.txt/output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: input.txt/output.txt: ",
+       input},
+      {"output is a directory",
+       with_folder,
+       {"input.txt", "folder"},
+       kExitFailure,
+       "",
+       "fdpreserve: folder: ",
+       with_folder},
+      {"output name too long",
+       input,
+       {"input.txt", std::string(300, 'x') + ".txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: " + std::string(300, 'x') + ".txt: ",
+       input},
+  });
+}
+
+TEST(RunToolTest, OutputIsReplacedWhole) {
+  const std::string lost = "A,B\nB,C\n\nA->C\n";
+  run_scenarios({
+      {"new output",
+       {{"input.txt", kExample}},
+       {"input.txt", "output.txt"},
+       kExitOk,
+       "",
+       "",
+       {{"input.txt", kExample}, {"output.txt", kExampleOutput}}},
+      {"longer old output",
+       {{"input.txt", kExample}, {"output.txt", std::string(100000, 'x')}},
+       {"input.txt", "output.txt"},
+       kExitOk,
+       "",
+       "",
+       {{"input.txt", kExample}, {"output.txt", kExampleOutput}}},
+      {"output in a subfolder",
+       {{"input.txt", kExample}, {"sub/", ""}},
+       {"input.txt", "sub/output.txt"},
+       kExitOk,
+       "",
+       "",
+       {{"input.txt", kExample}, {"sub/", ""}, {"sub/output.txt", kExampleOutput}}},
+      {"byte-order mark at the start is skipped",
+       {{"bom.txt",
+         "\xEF\xBB\xBF"
+         "A,B\n\nA->B\n"}},
+       {"bom.txt", "output.txt"},
+       kExitOk,
+       "",
+       "",
+       {{"bom.txt",
+         "\xEF\xBB\xBF"
+         "A,B\n\nA->B\n"},
+        {"output.txt", "A, B\r\n\r\nA -> B\r\n\r\nfuggosegorzo"}}},
+      {"byte-order mark elsewhere is part of a name",
+       {{"bom.txt",
+         "A\n\xEF\xBB\xBF"
+         "A\n\nA->\xEF\xBB\xBF"
+         "A\n"}},
+       {"bom.txt", "output.txt"},
+       kExitOk,
+       "",
+       "",
+       {{"bom.txt",
+         "A\n\xEF\xBB\xBF"
+         "A\n\nA->\xEF\xBB\xBF"
+         "A\n"},
+        {"output.txt",
+         "A\r\n\xEF\xBB\xBF"
+         "A\r\n\r\nA -> \xEF\xBB\xBF"
+         "A\r\n\r\nnem fuggosegorzo"}}},
+      {"losing decomposition",
+       {{"lost.txt", lost}},
+       {"lost.txt", "out.txt"},
+       kExitOk,
+       "",
+       "",
+       {{"lost.txt", lost}, {"out.txt", "A, B\r\nB, C\r\n\r\nA -> C\r\n\r\nnem fuggosegorzo"}}},
+  });
+}
+
+// Hard links exist on Windows too (NTFS), and a rename would cut the link
+// there just the same.
+TEST(RunToolTest, HardLinkedOutputIsWrittenInPlace) {
+  ScratchFolder scratch("hard_link");
+  write_file("input.txt", kExample);
+  write_file("output.txt", kPrecious);
+  std::error_code ec;
+  fs::create_hard_link("output.txt", "other_name.txt", ec);
+  if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+  const auto links_before = fs::hard_link_count("output.txt");
+  const RunResult r = run({"input.txt", "output.txt"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(fs::hard_link_count("output.txt"), links_before);
+  EXPECT_EQ(read_file("other_name.txt"), kExampleOutput);
+  EXPECT_EQ(list_folder(scratch.path()),
+            (Folder{{"input.txt", kExample}, {"output.txt", kExampleOutput}, {"other_name.txt", kExampleOutput}}));
+}
+
+// POSIX only: creating symbolic links needs a privilege on Windows, and
+// permission bits and device files are POSIX notions.
+#ifndef _WIN32
+TEST(RunToolTest, SymbolicLinkOutputReplacesItsTarget) {
+  run_scenarios({
+      {"link to a file",
+       {{"input.txt", kExample}, {"data/", ""}, {"data/real.txt", kPrecious}, {"link.txt", "-> data/real.txt"}},
+       {"input.txt", "link.txt"},
+       kExitOk,
+       "",
+       "",
+       {{"input.txt", kExample}, {"data/", ""}, {"data/real.txt", kExampleOutput}, {"link.txt", "-> data/real.txt"}}},
+      {"dangling link creates its target",
+       {{"input.txt", kExample}, {"dangling.txt", "-> made.txt"}},
+       {"input.txt", "dangling.txt"},
+       kExitOk,
+       "",
+       "",
+       {{"input.txt", kExample}, {"dangling.txt", "-> made.txt"}, {"made.txt", kExampleOutput}}},
+      {"link to the input",
+       {{"input.txt", kExample}, {"to_input.txt", "-> input.txt"}},
+       {"input.txt", "to_input.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: to_input.txt: is the input file; refusing to overwrite it\n",
+       {{"input.txt", kExample}, {"to_input.txt", "-> input.txt"}}},
+      {"input link whose target is gone",
+       {{"gone.txt", "-> removed.txt"}, {"output.txt", kPrecious}},
+       {"gone.txt", "output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: gone.txt: ",
+       {{"gone.txt", "-> removed.txt"}, {"output.txt", kPrecious}}},
+      {"input link loop",
+       {{"loop1", "-> loop2"}, {"loop2", "-> loop1"}, {"output.txt", kPrecious}},
+       {"loop1", "output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: loop1: ",
+       {{"loop1", "-> loop2"}, {"loop2", "-> loop1"}, {"output.txt", kPrecious}}},
+      {"output link loop",
+       {{"input.txt", kExample}, {"loop1", "-> loop2"}, {"loop2", "-> loop1"}},
+       {"input.txt", "loop1"},
+       kExitFailure,
+       "",
+       "fdpreserve: loop1: ",
+       {{"input.txt", kExample}, {"loop1", "-> loop2"}, {"loop2", "-> loop1"}}},
+  });
+}
+
+TEST(RunToolTest, PermissionBitsAreKept) {
+  ScratchFolder scratch("permissions");
+  write_file("input.txt", kExample);
+  for (const mode_t mode : {0600u, 0640u, 0755u, 0604u}) {
+    write_file("output.txt", kPrecious);
+    ASSERT_EQ(chmod("output.txt", mode), 0);
+    const RunResult r = run({"input.txt", "output.txt"});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat("output.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(read_file("output.txt"), kExampleOutput);
+  }
+  // A new file gets the usual 0666 less the umask.
+  const mode_t mask = umask(022);
+  const RunResult r = run({"input.txt", "new.txt"});
+  umask(mask);
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  struct stat st;
+  ASSERT_EQ(stat("new.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(RunToolTest, DeviceInputReadsToItsEnd) {
+  // A character device has no size to go by.
+  run_scenarios({{"/dev/null as input",
+                  {},
+                  {"/dev/null", "output.txt"},
+                  kExitOk,
+                  "",
+                  "",
+                  {{"output.txt", "\r\n\r\nfuggosegorzo"}}}});
+}
+
+TEST(RunToolTest, DeviceOutputIsWrittenInPlace) {
+  // A rename would put a regular file where /dev/null stands.
+  ScratchFolder scratch("device");
+  write_file("input.txt", kExample);
+  const RunResult r = run({"input.txt", "/dev/null"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(list_folder(scratch.path()), (Folder{{"input.txt", kExample}}));
+}
+#endif
