@@ -1,6 +1,6 @@
-// Explanations of lost dependencies. The list of lost dependencies comes from
-// the fast engine; this file adds what a reader needs to see why: the
-// right-side attributes Z does not reach, and the textbook Z-growth.
+// Explanations of lost dependencies. The list of lost dependencies and their
+// Z comes from the fast engine; this file adds what a reader needs to see
+// why: the right-side attributes Z does not reach, and the textbook Z-growth.
 //
 // The growth runs the passes a student writes down (schemas in input order,
 // Z += closure_F(Z & Ri) & Ri, until a pass adds nothing) but skips a schema
@@ -19,7 +19,6 @@
 #include <queue>
 #include <utility>
 
-#include "engine_stand_in.h"
 #include "preservation.h"
 
 namespace {
@@ -122,9 +121,8 @@ std::vector<Id> set_minus(const Id* begin, const Id* end, const std::vector<Id>&
 using MinHeap = std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<std::size_t>>;
 
 // Runs the growth of dependency i as described at the top of the file,
-// recording up to `max_steps` steps when `record` is set (otherwise the steps
-// are counted against `max_steps` but not kept).
-GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps, bool record) {
+// recording up to `max_steps` steps.
+GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
   GrowthTrace trace;
   trace.start.assign(c.lhs.begin(i), c.lhs.end(i));
   const std::size_t k = c.schemas.size();
@@ -174,18 +172,16 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps, bool re
     }
   }
 
-  std::size_t steps = 0;
   for (;;) {
     bool grew = false;
     while (!this_pass.empty()) {
       const std::size_t j = this_pass.top();
       this_pass.pop();
       if (z_count[j] == count_at_step[j]) continue;
-      if (steps == max_steps) {
+      if (trace.steps.size() == max_steps) {
         trace.truncated = true;
         break;
       }
-      ++steps;
       position = j;
       GrowthStep step{pass, j, {}, {}, {}};
       for (const Id* a = c.schemas.begin(j); a != c.schemas.end(j); ++a) {
@@ -198,11 +194,9 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps, bool re
       for (Id a : step.gained) add_to_z(a, j);
       count_at_step[j] = z_count[j];
       grew = grew || !step.gained.empty();
-      if (record) {
-        step.closure = c.closure.members;
-        std::sort(step.closure.begin(), step.closure.end());
-        trace.steps.push_back(std::move(step));
-      }
+      step.closure = c.closure.members;
+      std::sort(step.closure.begin(), step.closure.end());
+      trace.steps.push_back(std::move(step));
     }
     if (trace.truncated || !grew) break;
     ++pass;
@@ -219,20 +213,6 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps, bool re
 
 }  // namespace
 
-// Stand-in for the engine's function of the same name: the verdict first,
-// then, only when something is lost, the growth of every dependency.
-std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas,
-                                              const IdLists& lhs, const IdLists& rhs) {
-  std::vector<LostDependency> lost;
-  if (preserves(attribute_count, schemas, lhs, rhs)) return lost;
-  GrowthContext c = growth_context(attribute_count, schemas, lhs, rhs);
-  for (std::size_t i = 0; i < lhs.size(); ++i) {
-    GrowthTrace trace = grow(c, i, ~std::size_t{0}, /*record=*/false);
-    if (!trace.missing.empty()) lost.push_back(LostDependency{i, std::move(trace.reached)});
-  }
-  return lost;
-}
-
 std::vector<LostExplanation> explain_lost(std::size_t attribute_count, const IdLists& schemas,
                                           const IdLists& lhs, const IdLists& rhs) {
   std::vector<LostDependency> lost = lost_dependencies(attribute_count, schemas, lhs, rhs);
@@ -248,5 +228,5 @@ std::vector<LostExplanation> explain_lost(std::size_t attribute_count, const IdL
 GrowthTrace trace_growth(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
                          const IdLists& rhs, std::size_t dependency, std::size_t max_steps) {
   GrowthContext c = growth_context(attribute_count, schemas, lhs, rhs);
-  return grow(c, dependency, max_steps, /*record=*/true);
+  return grow(c, dependency, max_steps);
 }
