@@ -30,6 +30,8 @@ let requestId = 0;
 let timer = 0;
 let started = 0;
 let downloadUrl = '';
+let busy = false;
+let phase = '';  // what the elapsed-time display says is running
 
 function startWorker() {
   worker = new Worker('worker.js');
@@ -81,7 +83,15 @@ function inputBytes() {
 }
 
 function runCheck() {
+  // A check still running (a long list of lost dependencies, say) would
+  // hold the worker: start over with a fresh one.
+  if (busy && worker) {
+    worker.terminate();
+    worker = null;
+  }
   if (!worker) startWorker();
+  busy = true;
+  document.body.dataset.busy = 'true';
   const bytes = inputBytes();
   const copy = bytes.slice().buffer;  // the worker takes the buffer over; keep the file for another check
   requestId++;
@@ -91,13 +101,16 @@ function runCheck() {
   started = performance.now();
   ui.status.textContent = `Checking ${formatBytes(bytes.length)}…`;
   clearInterval(timer);
+  phase = `Checking ${formatBytes(bytes.length)}…`;
   timer = setInterval(() => {
-    ui.status.textContent = `Checking ${formatBytes(bytes.length)}… ${formatSeconds(performance.now() - started)}`;
+    ui.status.textContent = `${phase} ${formatSeconds(performance.now() - started)}`;
   }, 100);
   worker.postMessage({type: 'check', id: requestId, bytes: copy}, [copy]);
 }
 
 function finish() {
+  busy = false;
+  document.body.dataset.busy = 'false';
   clearInterval(timer);
   ui.check.disabled = false;
 }
@@ -137,10 +150,18 @@ function showResult(message) {
     text += `\n… (first ${formatBytes(shown.length)} of ${formatBytes(output.length)} shown; the download holds all)`;
   }
   ui.output.textContent = text;
-  ui.status.textContent = `Checked ${formatBytes(inputBytes().length)} in ${formatSeconds(elapsed)}` +
-      (message.preserved ? '.' : '; finding the lost dependencies…');
+  const checked = `Checked ${formatBytes(inputBytes().length)} in ${formatSeconds(elapsed)}`;
   ui.status.dataset.checkMs = String(Math.round(elapsed));
-  if (message.preserved) finish();
+  if (message.preserved) {
+    finish();
+    ui.status.textContent = `${checked}.`;
+  } else {
+    // The list of lost dependencies can take longer than the verdict; Check
+    // may start over meanwhile.
+    ui.check.disabled = false;
+    phase = `${checked}; finding the lost dependencies…`;
+    ui.status.textContent = phase;
+  }
 }
 
 function showLost(message) {
@@ -166,8 +187,8 @@ function showLost(message) {
     tr.addEventListener('click', () => askTrace(tr));
     ui.lostBody.appendChild(tr);
   }
-  ui.status.textContent += ` Lost dependencies found in ${formatSeconds(message.explainMs)}.`;
-  ui.status.textContent = ui.status.textContent.replace('; finding the lost dependencies…', '.');
+  ui.status.textContent = phase.replace('; finding the lost dependencies…',
+      `; lost dependencies found in ${formatSeconds(message.explainMs)}.`);
 }
 
 // Asks the worker for the Z-growth of the dependency in row `tr`.

@@ -69,12 +69,10 @@ async function openPage() {
   return page;
 }
 
-// Waits until the page shows the result of the check it is running and the
-// check button is usable again.
+// Waits until the page has shown everything about the check it ran: the
+// verdict, and for a lost one the table of lost dependencies.
 async function settled(page, timeout = 120000) {
-  await page.waitForFunction(
-      () => !document.getElementById('check').disabled && !document.getElementById('result').hidden,
-      null, {timeout});
+  await page.waitForFunction(() => document.body.dataset.busy === 'false', null, {timeout});
 }
 
 async function downloaded(page) {
