@@ -187,6 +187,7 @@ function showLost(message) {
     tr.addEventListener('click', () => askTrace(tr));
     ui.lostBody.appendChild(tr);
   }
+  ui.status.dataset.explainMs = String(Math.round(message.explainMs));
   ui.status.textContent = phase.replace('; finding the lost dependencies…',
       `; lost dependencies found in ${formatSeconds(message.explainMs)}.`);
 }

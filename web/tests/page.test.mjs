@@ -14,6 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
+import {largeInput} from './inputs.mjs';
 import {serve} from './serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -179,24 +180,6 @@ test('a Z-growth through three schemas, by mouse', async () => {
   assert.match(await page.textContent('#trace-end'), /^Pass 2 adds nothing, so Z = \{A, B, C, D\}\. \{E\} is not in Z/);
   await page.close();
 });
-
-// About 10 MB: a long chain of schemas and dependencies, and one lost
-// dependency at the end.
-function largeInput(targetBytes) {
-  const lines = [];
-  let size = 0;
-  let n = 0;
-  while (size < targetBytes / 2) {
-    const line = `attribute_${n}, attribute_${n + 1}\n`;
-    lines.push(line);
-    size += line.length;
-    n++;
-  }
-  lines.push('\n');
-  for (let i = 0; i < n; i++) lines.push(`attribute_${i} -> attribute_${i + 1}\n`);
-  lines.push(`attribute_0 -> outside\n`);
-  return Buffer.from(lines.join(''));
-}
 
 test('a 10 MB input finishes and the page stays responsive meanwhile', async () => {
   const page = await openPage();
