@@ -42,27 +42,28 @@ IdLists invert(std::size_t id_count, const IdLists& sets) {
 
 // F indexed for closures, with the scratch state that closures reuse.
 struct ClosureIndex {
+  ClosureIndex(std::size_t attribute_count, const IdLists& lhs_lists, const IdLists& rhs_lists)
+      : lhs(lhs_lists),
+        rhs(rhs_lists),
+        uses(invert(attribute_count, lhs_lists)),
+        member_epoch(attribute_count, 0),
+        count_epoch(lhs_lists.size(), 0),
+        unmet(lhs_lists.size(), 0) {
+    for (std::size_t i = 0; i < lhs.size(); ++i) {
+      if (lhs.length(i) == 0) unconditional.push_back(static_cast<Id>(i));
+    }
+  }
+
   const IdLists& lhs;
   const IdLists& rhs;
-  IdLists uses;                     // attribute -> dependencies with it on the left
-  std::vector<Id> unconditional;    // dependencies with an empty left side
+  IdLists uses;                             // attribute -> dependencies with it on the left
+  std::vector<Id> unconditional;            // dependencies with an empty left side
   std::uint32_t epoch = 0;
   std::vector<std::uint32_t> member_epoch;  // per attribute: in the closure when equal to epoch
   std::vector<std::uint32_t> count_epoch;   // per dependency: `unmet` is live when equal to epoch
   std::vector<Id> unmet;                    // per dependency: left-side attributes not yet reached
   std::vector<Id> members;                  // the last closure, in the order reached
 };
-
-ClosureIndex index_dependencies(std::size_t attribute_count, const IdLists& lhs, const IdLists& rhs) {
-  ClosureIndex index{lhs, rhs, invert(attribute_count, lhs), {}, 0, {}, {}, {}, {}};
-  for (std::size_t i = 0; i < lhs.size(); ++i) {
-    if (lhs.length(i) == 0) index.unconditional.push_back(static_cast<Id>(i));
-  }
-  index.member_epoch.assign(attribute_count, 0);
-  index.count_epoch.assign(lhs.size(), 0);
-  index.unmet.assign(lhs.size(), 0);
-  return index;
-}
 
 bool in_closure(const ClosureIndex& index, Id a) { return index.member_epoch[a] == index.epoch; }
 
@@ -93,24 +94,27 @@ void close_under_all(ClosureIndex& index, const std::vector<Id>& start) {
   }
 }
 
-// Everything the growth of one dependency reads, built once per input.
+// Everything the growth of one dependency reads, built once per input in
+// O(size of the input).
 struct GrowthContext {
+  GrowthContext(std::size_t attribute_count, const IdLists& schema_lists, const IdLists& lhs_lists,
+                const IdLists& rhs_lists)
+      : schemas(schema_lists),
+        lhs(lhs_lists),
+        rhs(rhs_lists),
+        schemas_of(invert(attribute_count, schema_lists)),
+        closure(attribute_count, lhs_lists, rhs_lists) {
+    close_under_all(closure, {});
+    empty_set_grows = !closure.members.empty();
+  }
+
   const IdLists& schemas;
   const IdLists& lhs;
   const IdLists& rhs;
   IdLists schemas_of;  // attribute -> schemas holding it
   ClosureIndex closure;
-  bool empty_set_grows;  // closure_F({}) is not empty
+  bool empty_set_grows = false;  // closure_F({}) is not empty
 };
-
-GrowthContext growth_context(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
-                             const IdLists& rhs) {
-  GrowthContext c{schemas, lhs, rhs, invert(attribute_count, schemas),
-                  index_dependencies(attribute_count, lhs, rhs), false};
-  close_under_all(c.closure, {});
-  c.empty_set_grows = !c.closure.members.empty();
-  return c;
-}
 
 std::vector<Id> set_minus(const Id* begin, const Id* end, const std::vector<Id>& sorted) {
   std::vector<Id> rest;
@@ -183,7 +187,9 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
         break;
       }
       position = j;
-      GrowthStep step{pass, j, {}, {}, {}};
+      GrowthStep step;
+      step.pass = pass;
+      step.schema = j;
       for (const Id* a = c.schemas.begin(j); a != c.schemas.end(j); ++a) {
         if (in_z[*a]) step.known.push_back(*a);
       }
@@ -227,6 +233,6 @@ std::vector<LostExplanation> explain_lost(std::size_t attribute_count, const IdL
 
 GrowthTrace trace_growth(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
                          const IdLists& rhs, std::size_t dependency, std::size_t max_steps) {
-  GrowthContext c = growth_context(attribute_count, schemas, lhs, rhs);
+  GrowthContext c(attribute_count, schemas, lhs, rhs);
   return grow(c, dependency, max_steps);
 }

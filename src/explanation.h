@@ -26,8 +26,8 @@ std::vector<LostExplanation> explain_lost(std::size_t attribute_count, const IdL
 
 // One step of the Z-growth: one visit of schema Ri within a pass.
 struct GrowthStep {
-  std::size_t pass;                    // 1 for the first pass over the schemas
-  std::size_t schema;                  // position of Ri in the input
+  std::size_t pass = 0;                // 1 for the first pass over the schemas
+  std::size_t schema = 0;              // position of Ri in the input
   std::vector<std::uint32_t> known;    // Z & Ri before the step, ascending
   std::vector<std::uint32_t> closure;  // closure of Z & Ri under all dependencies, ascending
   std::vector<std::uint32_t> gained;   // closure & Ri not yet in Z, ascending; may be empty
