@@ -1,6 +1,7 @@
 // Runs the WebAssembly module under node on every end-to-end fixture and
 // compares its output with the expected output file, byte for byte; checks
-// the lost list and a trace on the lost example.
+// the lost list and a trace, names that are not UTF-8, and a failed
+// allocation.
 //   node --no-experimental-fetch web/tests/module_cases.mjs SITE_DIR CASES_DIR
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
@@ -47,4 +48,13 @@ const oddLost = fdpLost(mod, odd.session, 100);
 assert.equal(oddLost.rows[0].lhs.text, '"q\t');
 assert.equal(oddLost.rows[0].missing.text, '\ufffd');
 fdpEnd(mod, odd.session);
+// An input larger than the module's memory can grow to (2 GiB): the
+// allocation fails with std::bad_alloc, caught and reported as no buffer,
+// and the module stays usable.
+const session = mod._fdp_session_new();
+assert.equal(mod._fdp_input_buffer(session, 2147483000), 0);
+mod._fdp_session_delete(session);
+const after = fdpCheck(mod, new TextEncoder().encode('A,B\n\nA->B\n'));
+assert.equal(after.preserved, true);
+fdpEnd(mod, after.session);
 console.log(`module: ${cases} fixtures byte for byte, explanations as expected`);
