@@ -196,6 +196,11 @@ function showLost(message) {
 function askTrace(tr) {
   for (const other of ui.lostBody.querySelectorAll('tr.selected')) other.classList.remove('selected');
   tr.classList.add('selected');
+  ui.trace.hidden = false;
+  ui.trace.dataset.ready = 'false';
+  ui.traceSummary.textContent = `Working out the Z-growth of ${tr.cells[1].textContent}…`;
+  ui.traceBody.replaceChildren();
+  ui.traceEnd.textContent = '';
   worker.postMessage({type: 'trace', id: requestId, index: Number(tr.dataset.index)});
 }
 
@@ -221,6 +226,7 @@ function showTrace(trace) {
       : `Pass ${trace.passes} adds nothing, so Z = ${setText(trace.reached)}. ` +
         (missing ? `${setText(trace.missing)} is not in Z: the dependency is lost.`
                  : 'The right side lies within Z: the dependency is preserved.');
+  ui.trace.dataset.ready = 'true';
   ui.trace.focus();
 }
 

@@ -150,7 +150,7 @@ test('a lost dependency row and its Z-growth, by keyboard', async () => {
   assert.deepEqual(await lostRows(page), [['1', 'City, Street -> Zip', '{City, Street}', '{Zip}']]);
   await page.focus('#lost-table tbody tr button');
   await page.keyboard.press('Enter');
-  await page.waitForSelector('#trace:not([hidden])');
+  await page.waitForSelector('#trace[data-ready="true"]');
   const steps = await page.$$eval('#trace-table tbody tr', (rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent)));
   assert.deepEqual(steps, [
     ['1', 'R1 = {Street, Zip}', '{Street}', '{Street}', '—'],
@@ -170,7 +170,7 @@ test('a Z-growth through three schemas, by mouse', async () => {
   await page.click('#check');
   await page.waitForSelector('#lost-table tbody tr');
   await page.click('#lost-table tbody tr td:nth-child(3)');
-  await page.waitForSelector('#trace:not([hidden])');
+  await page.waitForSelector('#trace[data-ready="true"]');
   const steps = await page.$$eval('#trace-table tbody tr', (rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent)));
   assert.deepEqual(steps, [
     ['1', 'R1 = {A, B}', '{A}', '{A, B, C, D, E}', '{B}'],
@@ -208,6 +208,12 @@ test('a 10 MB input finishes and the page stays responsive meanwhile', async () 
   const nativeMs = Date.now() - started;
   assert.ok((await downloaded(page)).equals(expected));
   console.log(`${(bytes.length / 1e6).toFixed(1)} MB: ${checkMs} ms in the page, ${nativeMs} ms native (whole process)`);
+  // Its Z-growth runs along the whole chain in one pass: the trace stops at
+  // its step limit and says so.
+  await page.click('#lost-table tbody tr button');
+  await page.waitForSelector('#trace[data-ready="true"]', {timeout: 120000});
+  assert.equal(await page.$$eval('#trace-table tbody tr', (rows) => rows.length), 500);
+  assert.match(await page.textContent('#trace-end'), /^The trace stops after 500 steps \(in pass 1\)/);
   assert.deepEqual(page.problems, []);
   await page.close();
 });
