@@ -18,3 +18,16 @@ export function largeInput(targetBytes) {
   lines.push('attribute_0 -> outside\n');
   return Buffer.from(lines.join(''));
 }
+
+// Returns an input whose verdict comes at once but whose list of lost
+// dependencies takes long: a chain of `n` schemas and dependencies, and for
+// every attribute of the chain a dependency on a name outside every schema,
+// each lost, each with a Z that runs to the end of the chain.
+export function slowLostList(n) {
+  const lines = [];
+  for (let i = 0; i < n; i++) lines.push(`c${i},c${i + 1}\n`);
+  lines.push('\n');
+  for (let i = 0; i < n; i++) lines.push(`c${i}->c${i + 1}\n`);
+  for (let i = 0; i < n; i++) lines.push(`c${i}->out${i}\n`);
+  return Buffer.from(lines.join(''));
+}

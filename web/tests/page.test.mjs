@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
-import {largeInput} from './inputs.mjs';
+import {largeInput, slowLostList} from './inputs.mjs';
 import {serve} from './serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -214,6 +214,22 @@ test('a 10 MB input finishes and the page stays responsive meanwhile', async () 
   await page.waitForSelector('#trace[data-ready="true"]', {timeout: 120000});
   assert.equal(await page.$$eval('#trace-table tbody tr', (rows) => rows.length), 500);
   assert.match(await page.textContent('#trace-end'), /^The trace stops after 500 steps \(in pass 1\)/);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('Check starts over while a long list of lost dependencies is still being found', async () => {
+  const page = await openPage();
+  await settled(page);
+  await page.setInputFiles('#file', {name: 'slow.txt', mimeType: 'text/plain', buffer: slowLostList(20000)});
+  // The verdict is shown at once and Check is usable while the list runs.
+  await page.waitForFunction(() => document.getElementById('verdict-word').textContent === 'nem fuggosegorzo' &&
+      !document.getElementById('check').disabled && document.body.dataset.busy === 'true');
+  assert.match(await page.textContent('#status'), /finding the lost dependencies/);
+  await page.click('#example-worked');
+  await settled(page);
+  assert.equal(await page.textContent('#verdict-word'), 'fuggosegorzo');
+  assert.equal(await page.isVisible('#lost'), false);
   assert.deepEqual(page.problems, []);
   await page.close();
 });
