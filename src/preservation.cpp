@@ -323,8 +323,9 @@ bool representatives_covered(const Engine& e, const Id* begin, const Id* end) {
 
 // Grows Z for dependency i by the worklist described at the top of the file,
 // starting from the members of e.known_scratch (closure_known of its left
-// side). Returns whether its right side ends up in Z.
-bool grow_z(Engine& e, std::size_t i) {
+// side). Returns whether its right side ends up in Z; when it does not, Z
+// grew to its fixpoint and `reached` receives it, sorted.
+bool grow_z(Engine& e, std::size_t i, std::vector<Id>& reached) {
   prepare_full(e);
   const Id* x_begin = e.lhs.begin(i);
   const Id* x_end = e.lhs.end(i);
@@ -390,23 +391,29 @@ bool grow_z(Engine& e, std::size_t i) {
   std::sort(z.begin(), z.end());
   std::set_difference(z.begin(), z.end(), x_begin, x_end, std::back_inserter(gained));
   if (!gained.empty()) add_dependency(e.known, x_begin, x_end, gained.data(), gained.data() + gained.size());
+  if (missing > 0) reached = std::move(z);
   return missing == 0;
 }
 
 // Returns whether dependency i, which is neither trivial nor embedded, is
-// preserved: first against the known dependencies, then by growing Z.
-bool dependency_preserved(Engine& e, std::size_t i) {
+// preserved: first against the known dependencies, then by growing Z. When
+// it is lost, `reached` receives the whole Z, sorted.
+bool dependency_preserved(Engine& e, std::size_t i, std::vector<Id>& reached) {
   clear(e.in_target);
   for (const Id* b = e.rhs.begin(i); b != e.rhs.end(i); ++b) insert(e.in_target, *b);
   std::size_t unreached = e.rhs.length(i);
-  const bool reached = close(e.known, e.known_scratch, e.lhs.begin(i), e.lhs.end(i),
-                             [&](Id a) { return contains(e.in_target, a) && --unreached == 0; });
-  return reached || grow_z(e, i);
+  const bool found = close(e.known, e.known_scratch, e.lhs.begin(i), e.lhs.end(i),
+                           [&](Id a) { return contains(e.in_target, a) && --unreached == 0; });
+  return found || grow_z(e, i, reached);
 }
 
-}  // namespace
+// Whether to go on past the first lost dependency.
+enum class AfterLoss { kStop, kContinue };
 
-bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs) {
+// Runs the test over every dependency and appends each lost one to `lost`,
+// stopping after the first when `after_loss` says so.
+void find_lost(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
+               AfterLoss after_loss, std::vector<LostDependency>& lost) {
   Engine e{attribute_count, schemas, lhs, rhs, {}, {}, {}, {}, {},
            {}, {}, {}, {}, {}, {}, {}, {}, false};
   std::vector<char> embedded(lhs.size(), 0);
@@ -434,10 +441,28 @@ bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdList
       pending.push_back(static_cast<Id>(i));
     }
   }
-  if (pending.empty()) return true;
+  if (pending.empty()) return;
   prepare_known(e, embedded);
   for (Id i : pending) {
-    if (!dependency_preserved(e, i)) return false;
+    std::vector<Id> reached;
+    if (!dependency_preserved(e, i, reached)) {
+      lost.push_back(LostDependency{i, std::move(reached)});
+      if (after_loss == AfterLoss::kStop) return;
+    }
   }
-  return true;
+}
+
+}  // namespace
+
+bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs) {
+  std::vector<LostDependency> lost;
+  find_lost(attribute_count, schemas, lhs, rhs, AfterLoss::kStop, lost);
+  return lost.empty();
+}
+
+std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas,
+                                              const IdLists& lhs, const IdLists& rhs) {
+  std::vector<LostDependency> lost;
+  find_lost(attribute_count, schemas, lhs, rhs, AfterLoss::kContinue, lost);
+  return lost;
 }

@@ -98,6 +98,80 @@ TEST(PreservesTest, TextbookCases) {
   }
 }
 
+namespace {
+
+// The textbook Z-growth for one left side, in the reference's set algebra:
+// Z gains closure_F(Z & Ri) & Ri for every schema until a pass adds nothing.
+AttributeSet reference_reached(const Decomposition& r, const DependencyList& f, const AttributeSet& x) {
+  AttributeSet z = x;
+  AttributeSet z_prev;
+  do {
+    z_prev = z;
+    for (const AttributeSet& schema : r) z = osszead(z, metszet(lezaras(f, metszet(z, schema)), schema));
+  } while (z != z_prev);
+  return z;
+}
+
+// Writes what lost_dependencies reports, one line per lost dependency: its
+// index and the names of Z.
+std::string fast_lost_text(const std::string& text) {
+  const ParsedInput input = parse_text(text);
+  std::string out;
+  for (const LostDependency& lost : lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs)) {
+    AttributeSet z;
+    for (std::uint32_t a : lost.reached) z.insert(std::string(input.names[a]));
+    out += std::to_string(lost.index) + ": " + written(z) + "\n";
+  }
+  return out;
+}
+
+// The same from the reference: every dependency whose right side lies
+// outside its Z.
+std::string reference_lost_text(const std::string& text) {
+  Decomposition r;
+  DependencyList f;
+  parse_sets(text, r, f);
+  std::string out;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const AttributeSet z = reference_reached(r, f, f[i].bal);
+    if (!reszhalmaz(f[i].jobb, z)) out += std::to_string(i) + ": " + written(z) + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(LostDependenciesTest, TextbookCases) {
+  const struct {
+    const char* name;
+    const char* input;
+    const char* lost;  // index and Z of each lost dependency
+  } cases[] = {
+      {"nothing lost", "A,B\nB,C\n\nA->B\nB->C\nC->A\n", ""},
+      {"lost transitive dependency", "A,B\nB,C\n\nA->C\n", "0: A\n"},
+      {"every loss, not only the first", "A,B,C\nC,D\n\nB->C,D\nA->B\nA->D\n", "0: B, C\n2: A, B, C\n"},
+      {"no schemas", "\nA->B\nA,B->B\nC->D\n", "0: A\n2: C\n"},
+      {"no dependencies", "A\n\n", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reference_lost_text(c.input), c.lost) << c.name << " (reference)";
+    EXPECT_EQ(fast_lost_text(c.input), c.lost) << c.name;
+  }
+}
+
+TEST(LostDependenciesTest, AgreesWithReferenceOnRandomInputs) {
+  const Shape shapes[] = {{4, 4, 6, 3}, {6, 6, 10, 4}, {8, 4, 12, 3}, {10, 8, 15, 4}};
+  int with_losses = 0;
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string input = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
+    const std::string expected = reference_lost_text(input);
+    ASSERT_EQ(fast_lost_text(input), expected) << "seed " << seed << ", input:\n" << input;
+    if (!expected.empty()) ++with_losses;
+  }
+  EXPECT_GT(with_losses, 500);
+}
+
 TEST(PreservesTest, AgreesWithReferenceOnRandomInputs) {
   const Shape shapes[] = {
       {3, 3, 4, 2}, {4, 4, 6, 3}, {5, 5, 8, 3}, {6, 6, 10, 4}, {8, 4, 12, 3}, {10, 8, 15, 4}, {12, 10, 20, 5},

@@ -1,0 +1,239 @@
+// WebAssembly entry points for the page: the tool's run on bytes in memory
+// (the same reader, engine and echo as the command-line tool, so the output
+// bytes are the same) and the explanations as JSON for the page to show.
+//
+// The page's worker drives one session at a time: it asks for an input
+// buffer, fills it, runs the check, copies the output out and frees it, and
+// then asks for the lost list or for traces as often as it likes.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <ostream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "explanation.h"
+#include "echo.h"
+#include "preservation.h"
+#include "reader.h"
+
+namespace {
+
+// Stream buffer that appends to a string, so the output is built once in
+// place instead of being copied out of a string stream.
+class StringSink : public std::streambuf {
+ public:
+  explicit StringSink(std::string& target) : target_(target) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) target_.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    target_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  std::string& target_;
+};
+
+// Status codes the page turns into messages.
+enum Status : int { kOk = 0, kOutOfMemory = 1, kInputTooLarge = 2, kNotRun = 3 };
+
+struct Session {
+  std::vector<char> bytes;  // the input until the check takes it over
+  ParsedInput input;
+  std::string output;
+  bool preserved = false;
+  bool checked = false;
+  std::vector<LostExplanation> lost;
+  bool lost_ready = false;
+  std::string text;  // the last JSON answer
+};
+
+// Appends `s` to `json` as a JSON string body. Bytes that are not UTF-8 are
+// passed through: the page decodes with replacement characters.
+void append_escaped(std::string& json, std::string_view s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += ch;
+    } else if (c < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      json += "\\u00";
+      json += kHex[c >> 4];
+      json += kHex[c & 15];
+    } else {
+      json += ch;
+    }
+  }
+}
+
+// Appends the written form of the ids [begin, end) as a JSON object with the
+// text of at most `limit` names (in byte order, as the echo writes them) and
+// the full count.
+void append_set(std::string& json, const ParsedInput& input, const std::uint32_t* begin,
+                const std::uint32_t* end, std::size_t limit) {
+  std::vector<std::string_view> names;
+  names.reserve(static_cast<std::size_t>(end - begin));
+  for (const std::uint32_t* a = begin; a != end; ++a) names.push_back(input.names[*a]);
+  const std::size_t shown = std::min(limit, names.size());
+  std::partial_sort(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(shown), names.end());
+  json += "{\"text\":\"";
+  for (std::size_t k = 0; k < shown; ++k) {
+    if (k > 0) json += ", ";
+    append_escaped(json, names[k]);
+  }
+  json += "\",\"count\":" + std::to_string(names.size()) + "}";
+}
+
+void append_set(std::string& json, const ParsedInput& input, const std::vector<std::uint32_t>& ids,
+                std::size_t limit) {
+  append_set(json, input, ids.data(), ids.data() + ids.size(), limit);
+}
+
+// Names shown per set; the page says how many more there are.
+constexpr std::size_t kShownNames = 200;
+
+void append_dependency(std::string& json, const ParsedInput& input, std::size_t i) {
+  json += "\"lhs\":";
+  append_set(json, input, input.lhs.begin(i), input.lhs.end(i), kShownNames);
+  json += ",\"rhs\":";
+  append_set(json, input, input.rhs.begin(i), input.rhs.end(i), kShownNames);
+}
+
+template <typename Work>
+int guarded(Work work) {
+  try {
+    work();
+    return kOk;
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (const std::length_error&) {
+    return kInputTooLarge;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// Starts a session; returns nullptr when out of memory.
+EMSCRIPTEN_KEEPALIVE Session* fdp_session_new() { return new (std::nothrow) Session; }
+
+// Ends `session` and frees everything it holds.
+EMSCRIPTEN_KEEPALIVE void fdp_session_delete(Session* session) { delete session; }
+
+// Returns a buffer of `size` bytes for the page to copy the input into, or
+// nullptr when out of memory.
+EMSCRIPTEN_KEEPALIVE char* fdp_input_buffer(Session* session, std::size_t size) {
+  if (guarded([&] { session->bytes.resize(size); }) != kOk) return nullptr;
+  return session->bytes.data();
+}
+
+// Reads the input buffer, decides and writes the output, as the tool does.
+// Returns a Status.
+EMSCRIPTEN_KEEPALIVE int fdp_check(Session* session) {
+  return guarded([&] {
+    session->input = parse_input(std::move(session->bytes));
+    session->bytes = std::vector<char>();
+    const ParsedInput& in = session->input;
+    session->preserved = preserves(in.names.size(), in.schemas, in.lhs, in.rhs);
+    StringSink sink(session->output);
+    std::ostream out(&sink);
+    // A failed allocation inside the sink must not pass for a short output.
+    out.exceptions(std::ios::badbit);
+    write_output(in, session->preserved, out);
+    session->checked = true;
+  });
+}
+
+// Returns 1 when the checked input is dependency-preserving, 0 otherwise.
+EMSCRIPTEN_KEEPALIVE int fdp_preserved(const Session* session) { return session->preserved ? 1 : 0; }
+
+// Returns the output bytes and their number; valid until fdp_release_output.
+EMSCRIPTEN_KEEPALIVE const char* fdp_output_data(const Session* session) { return session->output.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t fdp_output_size(const Session* session) { return session->output.size(); }
+
+// Frees the output once the page has copied it.
+EMSCRIPTEN_KEEPALIVE void fdp_release_output(Session* session) { session->output = std::string(); }
+
+// Builds the JSON of the first `limit` lost dependencies and their total:
+// {"total":N,"rows":[{"index":i,"lhs":set,"rhs":set,"reached":set,"missing":set}]},
+// a set being {"text":"A, B","count":2}. Read it with fdp_text_data/size.
+EMSCRIPTEN_KEEPALIVE int fdp_lost(Session* session, std::size_t limit) {
+  if (!session->checked) return kNotRun;
+  return guarded([&] {
+    const ParsedInput& in = session->input;
+    if (!session->lost_ready) {
+      if (!session->preserved) session->lost = explain_lost(in.names.size(), in.schemas, in.lhs, in.rhs);
+      session->lost_ready = true;
+    }
+    std::string& json = session->text;
+    json = "{\"total\":" + std::to_string(session->lost.size()) + ",\"rows\":[";
+    for (std::size_t k = 0; k < std::min(limit, session->lost.size()); ++k) {
+      const LostExplanation& l = session->lost[k];
+      if (k > 0) json += ',';
+      json += "{\"index\":" + std::to_string(l.index) + ",";
+      append_dependency(json, in, l.index);
+      json += ",\"reached\":";
+      append_set(json, in, l.reached, kShownNames);
+      json += ",\"missing\":";
+      append_set(json, in, l.missing, kShownNames);
+      json += '}';
+    }
+    json += "]}";
+  });
+}
+
+// Builds the JSON of the Z-growth of dependency `index`, at most `max_steps`
+// steps: {"index","lhs","rhs","start","passes","truncated","reached","missing",
+// "steps":[{"pass","schema","schema_set","known","closure","gained"}]}.
+EMSCRIPTEN_KEEPALIVE int fdp_trace(Session* session, std::size_t index, std::size_t max_steps) {
+  if (!session->checked || index >= session->input.lhs.size()) return kNotRun;
+  return guarded([&] {
+    const ParsedInput& in = session->input;
+    const GrowthTrace trace = trace_growth(in.names.size(), in.schemas, in.lhs, in.rhs, index, max_steps);
+    std::string& json = session->text;
+    json = "{\"index\":" + std::to_string(index) + ",";
+    append_dependency(json, in, index);
+    json += ",\"start\":";
+    append_set(json, in, trace.start, kShownNames);
+    json += ",\"passes\":" + std::to_string(trace.passes);
+    json += std::string(",\"truncated\":") + (trace.truncated ? "true" : "false");
+    json += ",\"reached\":";
+    append_set(json, in, trace.reached, kShownNames);
+    json += ",\"missing\":";
+    append_set(json, in, trace.missing, kShownNames);
+    json += ",\"steps\":[";
+    for (std::size_t k = 0; k < trace.steps.size(); ++k) {
+      const GrowthStep& s = trace.steps[k];
+      if (k > 0) json += ',';
+      json += "{\"pass\":" + std::to_string(s.pass) + ",\"schema\":" + std::to_string(s.schema) + ",\"schema_set\":";
+      append_set(json, in, in.schemas.begin(s.schema), in.schemas.end(s.schema), kShownNames);
+      json += ",\"known\":";
+      append_set(json, in, s.known, kShownNames);
+      json += ",\"closure\":";
+      append_set(json, in, s.closure, kShownNames);
+      json += ",\"gained\":";
+      append_set(json, in, s.gained, kShownNames);
+      json += '}';
+    }
+    json += "]}";
+  });
+}
+
+// Returns the last JSON answer and its length in bytes.
+EMSCRIPTEN_KEEPALIVE const char* fdp_text_data(const Session* session) { return session->text.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t fdp_text_size(const Session* session) { return session->text.size(); }
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+// Calls into the WebAssembly module (fdpreserve_web.cpp): one input's check,
+// its lost dependencies and their Z-growth traces. Loaded by the page's
+// worker with importScripts and by node for the module tests.
+'use strict';
+
+const FDP_MESSAGES = {
+  1: 'Not enough memory for this input in the browser. The command-line tool needs less memory.',
+  2: 'The input holds more names than the tool can number.',
+  3: 'Check the input first.',
+};
+
+// Returns the text of status `status`, or null for success.
+function fdpStatusText(status) {
+  return status === 0 ? null : (FDP_MESSAGES[status] || `internal error ${status}`);
+}
+
+// Decodes the module's last JSON answer of `session`.
+function fdpReadJson(mod, session) {
+  const data = mod._fdp_text_data(session) >>> 0;
+  const size = mod._fdp_text_size(session) >>> 0;
+  return JSON.parse(new TextDecoder().decode(mod.HEAPU8.subarray(data, data + size)));
+}
+
+// Checks the input `bytes` (a Uint8Array) as the command-line tool does.
+// Returns {session, preserved, output} with the output file's bytes, or
+// {error} with a message; the caller ends the session with fdpEnd.
+function fdpCheck(mod, bytes) {
+  const session = mod._fdp_session_new() >>> 0;
+  if (!session) return {error: fdpStatusText(1)};
+  const buffer = mod._fdp_input_buffer(session, bytes.length) >>> 0;
+  if (!buffer && bytes.length > 0) {
+    mod._fdp_session_delete(session);
+    return {error: fdpStatusText(1)};
+  }
+  mod.HEAPU8.set(bytes, buffer);
+  const status = mod._fdp_check(session);
+  if (status !== 0) {
+    mod._fdp_session_delete(session);
+    return {error: fdpStatusText(status)};
+  }
+  const data = mod._fdp_output_data(session) >>> 0;
+  const size = mod._fdp_output_size(session) >>> 0;
+  const output = mod.HEAPU8.slice(data, data + size);
+  mod._fdp_release_output(session);
+  return {session, preserved: mod._fdp_preserved(session) === 1, output};
+}
+
+// Returns {total, rows} for the first `limit` lost dependencies, or {error}.
+function fdpLost(mod, session, limit) {
+  const status = mod._fdp_lost(session, limit);
+  return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
+}
+
+// Returns the Z-growth of dependency `index` (at most `maxSteps` steps), or
+// {error}.
+function fdpTrace(mod, session, index, maxSteps) {
+  const status = mod._fdp_trace(session, index, maxSteps);
+  return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
+}
+
+// Ends `session`, freeing its memory in the module.
+function fdpEnd(mod, session) {
+  mod._fdp_session_delete(session);
+}
+
+if (typeof module !== 'undefined') {
+  module.exports = {fdpCheck, fdpLost, fdpTrace, fdpEnd};
+}

@@ -1,0 +1,60 @@
+// Runs the WebAssembly module under node on every end-to-end fixture and
+// compares its output with the expected output file, byte for byte; checks
+// the lost list and a trace, names that are not UTF-8, and a failed
+// allocation.
+//   node --no-experimental-fetch web/tests/module_cases.mjs SITE_DIR CASES_DIR
+import {createRequire} from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+const [siteDir, casesDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const require = createRequire(import.meta.url);
+const createFdpreserve = require(path.join(siteDir, 'fdpreserve_web.js'));
+const {fdpCheck, fdpLost, fdpTrace, fdpEnd} = require(path.join(siteDir, 'session.js'));
+
+const mod = await createFdpreserve();
+let cases = 0;
+for (const name of fs.readdirSync(casesDir).filter((n) => n.endsWith('.in')).sort()) {
+  const input = fs.readFileSync(path.join(casesDir, name));
+  const expected = fs.readFileSync(path.join(casesDir, name.replace(/\.in$/, '.expected')));
+  const result = fdpCheck(mod, new Uint8Array(input));
+  assert.equal(result.error, undefined, name);
+  assert.ok(Buffer.from(result.output).equals(expected), `${name}: output differs from the expected file`);
+  fdpEnd(mod, result.session);
+  cases++;
+}
+
+const lost = fdpCheck(mod, new TextEncoder().encode('A,B\nB,C\n\nA->B\nA->C\n'));
+assert.equal(lost.preserved, false);
+const set = (text, count) => ({text, count});
+assert.deepEqual(fdpLost(mod, lost.session, 100), {
+  total: 1,
+  rows: [{index: 1, lhs: set('A', 1), rhs: set('C', 1), reached: set('A, B', 2), missing: set('C', 1)}],
+});
+const trace = fdpTrace(mod, lost.session, 1, 100);
+assert.deepEqual(trace.steps, [
+  {pass: 1, schema: 0, schema_set: set('A, B', 2), known: set('A', 1), closure: set('A, B, C', 3), gained: set('B', 1)},
+  {pass: 1, schema: 1, schema_set: set('B, C', 2), known: set('B', 1), closure: set('B', 1), gained: set('', 0)},
+]);
+assert.equal(trace.passes, 2);
+assert.deepEqual(trace.missing, set('C', 1));
+fdpEnd(mod, lost.session);
+
+// Names are bytes: a name that is not UTF-8 and one with a quote and a tab
+// come through the JSON intact enough to show.
+const odd = fdpCheck(mod, new Uint8Array([...new TextEncoder().encode('"q\t,b\n\n"q\t->'), 0xff, 10]));
+const oddLost = fdpLost(mod, odd.session, 100);
+assert.equal(oddLost.rows[0].lhs.text, '"q\t');
+assert.equal(oddLost.rows[0].missing.text, '\ufffd');
+fdpEnd(mod, odd.session);
+// An input larger than the module's memory can grow to (2 GiB): the
+// allocation fails with std::bad_alloc, caught and reported as no buffer,
+// and the module stays usable.
+const session = mod._fdp_session_new();
+assert.equal(mod._fdp_input_buffer(session, 2147483000), 0);
+mod._fdp_session_delete(session);
+const after = fdpCheck(mod, new TextEncoder().encode('A,B\n\nA->B\n'));
+assert.equal(after.preserved, true);
+fdpEnd(mod, after.session);
+console.log(`module: ${cases} fixtures byte for byte, explanations as expected`);
