@@ -507,6 +507,13 @@ bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes
   // has no size to go by.
   bytes.clear();
   const auto size = std::filesystem::file_size(path, ec);
+  // A 32-bit process cannot hold a file of 2 GB or more in one buffer: say
+  // so at once rather than read until memory runs out.
+  if (!ec && size >= bytes.max_size()) {
+    close_file(fd);
+    error = "input too large";
+    return false;
+  }
   std::size_t used = 0;
   int read_error = 0;
   // One byte more than the size promises, so that the read that finds the end

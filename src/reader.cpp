@@ -124,6 +124,19 @@ void grow(NameTable& table) {
   table.slots.swap(slots);
 }
 
+// Doubles the table at half load. A 32-bit process cannot hold a slot array
+// of 2^26 slots (the largest vector is 2 GB), so there the table fills up to
+// 7/8 instead, which reaches ~29 million distinct names before giving up.
+void grow_if_half_full(NameTable& table) {
+  const std::size_t used = table.offsets.size();
+  if (used * 2 <= table.slots.size()) return;
+  if (table.slots.size() <= table.slots.max_size() / 2) {
+    grow(table);
+    return;
+  }
+  if (used * 8 > table.slots.size() * 7) throw std::length_error("too many distinct names");
+}
+
 std::uint32_t intern(NameTable& table, std::string_view name, std::uint64_t hash) {
   const std::size_t mask = table.slots.size() - 1;
   std::size_t i = static_cast<std::size_t>(hash) & mask;
@@ -147,7 +160,7 @@ std::uint32_t intern(NameTable& table, std::string_view name, std::uint64_t hash
   table.last_list.push_back(0);
   table.bytes.insert(table.bytes.end(), name.begin(), name.end());
   table.slots[i] = slot;
-  if (table.offsets.size() * 2 > table.slots.size()) grow(table);
+  grow_if_half_full(table);
   return id;
 }
 
