@@ -14,6 +14,17 @@ function(run_tool)
   set(STDERR "${err}" PARENT_SCOPE)
 endfunction()
 
+# Runs a POSIX shell script in WORK with TOOL in its environment; sets RC,
+# STDOUT and STDERR.
+function(run_shell script)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "TOOL=${TOOL}" sh -c "${script}"
+    WORKING_DIRECTORY "${WORK}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(RC "${rc}" PARENT_SCOPE)
+  set(STDOUT "${out}" PARENT_SCOPE)
+  set(STDERR "${err}" PARENT_SCOPE)
+endfunction()
+
 function(expect_equal what actual expected)
   if(NOT "${actual}" STREQUAL "${expected}")
     message(FATAL_ERROR "${what}: got [${actual}], expected [${expected}]")

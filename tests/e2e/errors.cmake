@@ -39,17 +39,6 @@ function(expect_no_temporary folder)
   endif()
 endfunction()
 
-# Runs a POSIX shell script in WORK with TOOL in its environment; sets RC,
-# STDOUT and STDERR.
-function(run_shell script)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env "TOOL=${TOOL}" sh -c "${script}"
-    WORKING_DIRECTORY "${WORK}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(RC "${rc}" PARENT_SCOPE)
-  set(STDOUT "${out}" PARENT_SCOPE)
-  set(STDERR "${err}" PARENT_SCOPE)
-endfunction()
-
 # Writes big.txt, whose output is about 60 MB: long enough for a signal or a
 # closed pipe to meet the tool while it writes.
 function(write_big_input)

@@ -9,18 +9,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/common.cmake")
 # below what a 16 MB input needs (about four times its size).
 set(cap_kb 32768)
 
-# Runs the tool under the cap; sets RC, STDOUT and STDERR.
-function(run_capped)
-  execute_process(COMMAND sh -c "ulimit -v ${cap_kb} && exec \"$0\" \"$@\"" "${TOOL}" ${ARGN}
-    WORKING_DIRECTORY "${WORK}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(RC "${rc}" PARENT_SCOPE)
-  set(STDOUT "${out}" PARENT_SCOPE)
-  set(STDERR "${err}" PARENT_SCOPE)
-endfunction()
-
 file(WRITE "${WORK}/small.txt" "A, B\nB, C\n\nA -> C\n")
-run_capped(small.txt small.out)
+run_shell("ulimit -v ${cap_kb} && exec \"$TOOL\" small.txt small.out")
 expect_equal("small input under the cap: exit status" "${RC}" "0")
 expect_equal("small input under the cap: standard error" "${STDERR}" "")
 
@@ -28,7 +18,7 @@ string(REPEAT "Name1, Name2, Name3 -> Name4, Name5\n" 480000 dependencies)
 file(WRITE "${WORK}/big.txt" "Name1, Name2, Name3\nName4, Name5\n\n${dependencies}")
 set(precious "keep me\n")
 file(WRITE "${WORK}/big.out" "${precious}")
-run_capped(big.txt big.out)
+run_shell("ulimit -v ${cap_kb} && exec \"$TOOL\" big.txt big.out")
 expect_equal("big input under the cap: exit status" "${RC}" "1")
 expect_equal("big input under the cap: standard output" "${STDOUT}" "")
 expect_equal("big input under the cap: standard error" "${STDERR}" "fdpreserve: big.txt: not enough memory\n")
