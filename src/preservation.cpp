@@ -60,7 +60,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -193,17 +192,26 @@ bool for_each_use(const DependencyIndex& index, Id a, Visit visit) {
   return false;
 }
 
-// State of one closure: what it reached, in order, and the live counters.
-// A closure stopped early by its hooks is not resumed.
-struct ClosureRun {
-  StampSet reached;   // attributes
+// The live counters of a closure: how many left-side attributes of each
+// node are not yet reached. Closures that are never resumed once complete
+// may share one.
+struct NodeCounters {
   StampSet counting;  // nodes whose counter in `missing` is live
   std::vector<Id> missing;
+
+  explicit NodeCounters(std::uint32_t first_epoch) : counting(0, first_epoch) {}
+};
+
+// State of one closure: what it reached, in order, and its counters.
+// A closure stopped early by its hooks is not resumed.
+struct ClosureRun {
+  StampSet reached;  // attributes
+  NodeCounters& counters;
   std::vector<Id> members;  // in the order reached
   std::size_t next = 0;     // members before this have fired their uses
 
-  ClosureRun(std::size_t attribute_count, std::uint32_t first_epoch)
-      : reached(attribute_count, first_epoch), counting(0, first_epoch) {}
+  ClosureRun(std::size_t attribute_count, NodeCounters& c, std::uint32_t first_epoch)
+      : reached(attribute_count, first_epoch), counters(c) {}
 };
 
 // Which sinks a closure joins: those in a watch list, or all of them.
@@ -219,6 +227,7 @@ struct ClosureHooks {
   SinkMode sinks;
   const std::vector<Id>* watched;  // sinks worth joining, for kWatched
   const StampSet* watched_set;     // holds the watched sinks (it may hold more, but no other sinks)
+  const std::vector<char>* skipped = nullptr;  // per node: never fires, when given
 };
 
 template <typename Joined, typename Fired>
@@ -227,12 +236,17 @@ ClosureHooks<Joined, Fired> hooks(Joined joined, Fired fired, SinkMode sinks, co
   return ClosureHooks<Joined, Fired>{joined, fired, sinks, &watched, &watched_set};
 }
 
+// Lets `run` count the nodes of an index that grew to `node_count` nodes.
+void fit_closure(ClosureRun& run, std::size_t node_count) {
+  run.counters.counting.grow(node_count);
+  if (run.counters.missing.size() < node_count) run.counters.missing.resize(node_count);
+}
+
 // Empties `run` for a closure over an index of `node_count` nodes.
 void start_closure(ClosureRun& run, std::size_t node_count) {
   run.reached.reset();
-  run.counting.reset();
-  run.counting.grow(node_count);
-  if (run.missing.size() < node_count) run.missing.resize(node_count);
+  run.counters.counting.reset();
+  fit_closure(run, node_count);
   run.members.clear();
   run.next = 0;
 }
@@ -283,7 +297,7 @@ bool seed_closure(const DependencyIndex& index, ClosureRun& run, const Id* begin
     if (join_attribute(run, *a, h)) return true;
   }
   for (Id node : index.unconditional) {
-    if (fire_node(index, run, node, h)) return true;
+    if ((h.skipped == nullptr || !(*h.skipped)[node]) && fire_node(index, run, node, h)) return true;
   }
   return false;
 }
@@ -296,8 +310,10 @@ bool advance_closure(const DependencyIndex& index, ClosureRun& run, Hooks& h) {
   while (run.next < run.members.size()) {
     const Id a = run.members[run.next++];
     const bool stopped = for_each_use(index, a, [&](Id node) {
-      if (run.counting.add(node)) run.missing[node] = static_cast<Id>(index.lhs.length(node));
-      return --run.missing[node] == 0 && fire_node(index, run, node, h);
+      if (h.skipped != nullptr && (*h.skipped)[node]) return false;
+      NodeCounters& c = run.counters;
+      if (c.counting.add(node)) c.missing[node] = static_cast<Id>(index.lhs.length(node));
+      return --c.missing[node] == 0 && fire_node(index, run, node, h);
     });
     if (stopped) return true;
   }
@@ -493,7 +509,7 @@ Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
 struct Grouping {
   IdLists keys;                // per group: its set
   IdSetTable table;            // set -> group
-  std::vector<Id> group_of;    // per line, kNone for lines left out
+  std::vector<Id> group_of;    // per line, kNone for lines left out; freed once listed
   IdLists lines;               // per group: its lines
 };
 
@@ -503,53 +519,116 @@ void list_lines_by_group(Grouping& grouping) {
     if (grouping.group_of[i] != kNone) pairs.emplace_back(grouping.group_of[i], static_cast<Id>(i));
   }
   grouping.lines = adjacency(grouping.keys.size(), pairs);
+  std::vector<Id>().swap(grouping.group_of);  // the lists say it all now
 }
 
-// Builds an index with one node per group of `grouping`, whose right side is
-// the union of rhs over the group's lines, split into live and sink attributes.
-DependencyIndex index_groups(std::size_t attribute_count, const Grouping& grouping, const IdLists& rhs,
-                             const std::vector<char>& live, std::uint32_t first_epoch) {
+// Fills `live_part` and `sink_part` with the union of rhs over the lines of
+// group g, less the group's key, each ascending.
+void merged_right_side(const Grouping& grouping, std::size_t g, const IdLists& rhs, const std::vector<char>& live,
+                       StampSet& seen, std::vector<Id>& live_part, std::vector<Id>& sink_part) {
+  seen.reset();
+  live_part.clear();
+  sink_part.clear();
+  for (const Id* k = grouping.keys.begin(g); k != grouping.keys.end(g); ++k) seen.add(*k);
+  for (const Id* i = grouping.lines.begin(g); i != grouping.lines.end(g); ++i) {
+    for (const Id* b = rhs.begin(*i); b != rhs.end(*i); ++b) {
+      if (seen.add(*b)) (live[*b] ? live_part : sink_part).push_back(*b);
+    }
+  }
+  std::sort(live_part.begin(), live_part.end());
+  std::sort(sink_part.begin(), sink_part.end());
+}
+
+// Builds an index with one node per group of `grouping`, whose left side is
+// the group's key (moved, not copied) and whose right side is the union of
+// rhs over the group's lines; room is left for `more_nodes` nodes.
+DependencyIndex index_groups(std::size_t attribute_count, Grouping grouping, const IdLists& rhs,
+                             const std::vector<char>& live, std::uint32_t first_epoch, std::size_t more_nodes) {
   DependencyIndex index(attribute_count);
   StampSet seen(attribute_count, first_epoch);
   std::vector<Id> live_part;
   std::vector<Id> sink_part;
-  for (std::size_t g = 0; g < grouping.keys.size(); ++g) {
-    seen.reset();
-    live_part.clear();
-    sink_part.clear();
-    for (const Id* k = grouping.keys.begin(g); k != grouping.keys.end(g); ++k) seen.add(*k);
-    for (const Id* i = grouping.lines.begin(g); i != grouping.lines.end(g); ++i) {
-      for (const Id* b = rhs.begin(*i); b != rhs.end(*i); ++b) {
-        if (seen.add(*b)) (live[*b] ? live_part : sink_part).push_back(*b);
-      }
-    }
-    std::sort(live_part.begin(), live_part.end());
-    std::sort(sink_part.begin(), sink_part.end());
-    add_node(index, grouping.keys.begin(g), grouping.keys.end(g), live_part, sink_part);
+  const std::size_t count = grouping.keys.size();
+  index.rhs.starts.reserve(count + more_nodes + 1);
+  index.sinks_begin.reserve(count + more_nodes);
+  for (std::size_t g = 0; g < count; ++g) {
+    merged_right_side(grouping, g, rhs, live, seen, live_part, sink_part);
+    if (grouping.keys.length(g) == 0) index.unconditional.push_back(static_cast<Id>(g));
+    index.rhs.ids.insert(index.rhs.ids.end(), live_part.begin(), live_part.end());
+    index.sinks_begin.push_back(static_cast<Id>(index.rhs.ids.size()));
+    index.rhs.ids.insert(index.rhs.ids.end(), sink_part.begin(), sink_part.end());
+    index.rhs.starts.push_back(static_cast<Id>(index.rhs.ids.size()));
   }
+  index.lhs = std::move(grouping.keys);
+  index.lhs.starts.reserve(count + more_nodes + 1);
   return index;
 }
 
 // ---------------------------------------------------------------------------
-// F, indexed for closures, with its components and stored closures.
+// The groups of lines that need a growth, and the one index of dependencies.
+
+enum class GroupState : char { kPending, kOnStack, kDone };
+
+struct Groups {
+  Grouping grouping;           // key: X' = X & S & L
+  IdLists targets;             // per group: union of Y \ X over its lines, ascending
+  std::vector<char> hopeless;  // per group: some target lies in no schema
+  std::vector<GroupState> state;
+  std::vector<char> reached;  // per group, once done: all targets reached
+  std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
+  IdLists memos;              // live attributes, ascending
+  std::size_t memo_budget;
+};
+
+// One index serves closures under K and under F. It holds K (the embedded
+// dependencies, one node with nothing on its right per group, and the
+// learned dependencies) and, once a growth needs closure_F, the other lines
+// of F, marked outside K. A closure under K skips the marked nodes; one
+// under F takes every node: what K holds beyond F is implied by F, so it
+// changes no closure_F and saves a second index of the same lines.
+struct KnownIndex {
+  DependencyIndex index;
+  std::vector<char> outside_k;  // per node
+  Id first_group_node = 0;      // group g has node first_group_node + g
+  Id group_count = 0;
+  std::size_t learned_ids = 0;
+  std::size_t learn_budget;
+
+  explicit KnownIndex(DependencyIndex i) : index(std::move(i)) {}
+};
+
+// Appends a node that lies in K and belongs to no group.
+void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
+                    const std::vector<Id>& sinks) {
+  add_node(known.index, lhs_begin, lhs_end, live, sinks);
+  known.outside_k.push_back(0);
+}
+
+// Returns the group whose node `node` is, or kNone.
+Id group_of_node(const KnownIndex& known, Id node) {
+  return node - known.first_group_node < known.group_count ? node - known.first_group_node : kNone;
+}
+
+// What closures under F need beyond the index: left sides looked up by
+// content, components and stored closures. Built on first use, with the
+// lines outside K, since on most inputs K settles every group.
 
 // A left side whose attributes are in more nodes than this is not expanded
 // when the graph of left sides is built (it only loses shortcuts).
 constexpr std::size_t kEdgeFanout = 64;
+constexpr Id kNoMemo = kNone - 1;
 
 struct FullIndex {
-  DependencyIndex index;
-  IdSetTable table;                // left side -> node
+  bool built = false;
+  std::size_t node_count = 0;      // nodes present when built; later ones are learned
+  IdSetTable table;                // left side -> a node with it
   std::vector<Id> attribute_rep;   // component of each attribute (single-attribute left sides)
   std::vector<Id> node_component;  // component of each node in the graph of left sides
   std::vector<Id> component_size;  // nodes per component
   std::vector<Id> component_memo;  // per component: entry in `memos`, kNone unknown, kNoMemo none
   IdLists memos;                   // stored closures (live attributes), ascending
-  std::size_t memo_budget;
-
-  explicit FullIndex(std::size_t attribute_count) : index(attribute_count) {}
+  std::size_t memo_budget = 0;
 };
-constexpr Id kNoMemo = kNone - 1;
 
 // Components of single attributes: edge a -> b for every node {a} -> ..b...
 std::vector<Id> attribute_components(const DependencyIndex& index) {
@@ -563,6 +642,13 @@ std::vector<Id> attribute_components(const DependencyIndex& index) {
   return strong_components(adjacency(index.attribute_count, pairs));
 }
 
+// Returns how many nodes use attribute a, counting no further than `cap` + 1.
+std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
+  std::size_t count = 0;
+  for_each_use(index, a, [&](Id) { return ++count > cap; });
+  return count;
+}
+
 // Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
 // closure_F(P) holds closure_F(Q); nodes of one component share a closure.
 std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t first_epoch) {
@@ -574,12 +660,12 @@ std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t firs
     seen.reset();
     counted.reset();
     auto visit = [&](Id a) {
-      if (!seen.add(a) || index.frozen_uses.length(a) > kEdgeFanout) return;
-      for (const Id* use = index.frozen_uses.begin(a); use != index.frozen_uses.end(a); ++use) {
-        const Id q = *use;
+      if (!seen.add(a) || use_count(index, a, kEdgeFanout) > kEdgeFanout) return;
+      for_each_use(index, a, [&](Id q) {
         if (counted.add(q)) hits[q] = 0;
         if (++hits[q] == index.lhs.length(q) && q != p) pairs.emplace_back(p, q);
-      }
+        return false;
+      });
     };
     for (const Id* a = index.lhs.begin(p); a != index.lhs.end(p); ++a) visit(*a);
     const Id* live_end = index.rhs.ids.data() + index.sinks_begin[p];
@@ -588,61 +674,76 @@ std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t firs
   return strong_components(adjacency(index.size(), pairs));
 }
 
-FullIndex index_full(std::size_t attribute_count, const IdLists& lhs, const IdLists& rhs,
-                     const std::vector<char>& live, std::size_t budget, std::uint32_t first_epoch) {
-  Grouping by_lhs;
-  by_lhs.group_of.assign(lhs.size(), kNone);
-  for (std::size_t i = 0; i < lhs.size(); ++i) {
-    by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, lhs.begin(i), lhs.end(i));
+// Registers entry e of `sets` in the table unless an equal set is there.
+void add_existing_set(IdSetTable& table, const IdLists& sets, Id e) {
+  if (find_set(table, sets, sets.begin(e), sets.end(e)) != kNone) return;
+  if (2 * (table.count + 1) > table.slots.size()) {
+    std::vector<Id> entries;
+    for (Id slot : table.slots) {
+      if (slot != kNone) entries.push_back(slot);
+    }
+    table.slots.assign(std::max<std::size_t>(16, 2 * table.slots.size()), kNone);
+    for (Id entry : entries) place_entry(table, sets, entry);
   }
-  list_lines_by_group(by_lhs);
-  FullIndex full(attribute_count);
-  full.index = index_groups(attribute_count, by_lhs, rhs, live, first_epoch);
-  freeze_uses(full.index);
-  full.table = std::move(by_lhs.table);  // node numbers are group numbers
-  full.attribute_rep = attribute_components(full.index);
-  full.node_component = node_components(full.index, first_epoch);
+  place_entry(table, sets, e);
+  ++table.count;
+}
+
+// Adds the lines `others` (those outside K) to the index, grouped by left
+// side, and builds what closures under F need.
+void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
+                const std::vector<Id>& others, const std::vector<char>& live, std::size_t budget,
+                std::uint32_t first_epoch) {
+  full.built = true;
+  {
+    Grouping by_lhs;
+    by_lhs.group_of.assign(lhs.size(), kNone);
+    for (Id i : others) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, lhs.begin(i), lhs.end(i));
+    list_lines_by_group(by_lhs);
+    StampSet seen(known.index.attribute_count, first_epoch);
+    std::vector<Id> live_part;
+    std::vector<Id> sink_part;
+    DependencyIndex& index = known.index;
+    const std::size_t nodes = index.size() + by_lhs.keys.size();
+    // Exact reservations: growing by doubling would leave up to half unused.
+    index.lhs.ids.reserve(index.lhs.ids.size() + by_lhs.keys.ids.size());
+    index.lhs.starts.reserve(nodes + 1);
+    index.rhs.starts.reserve(nodes + 1);
+    index.sinks_begin.reserve(nodes);
+    known.outside_k.reserve(nodes);
+    for (std::size_t g = 0; g < by_lhs.keys.size(); ++g) {
+      merged_right_side(by_lhs, g, rhs, live, seen, live_part, sink_part);
+      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part);
+      known.outside_k.push_back(1);
+    }
+  }
+  const DependencyIndex& index = known.index;
+  full.node_count = index.size();
+  for (Id node = 0; node < index.size(); ++node) add_existing_set(full.table, index.lhs, node);
+  full.attribute_rep = attribute_components(index);
+  full.node_component = node_components(index, first_epoch);
   Id components = 0;
   for (Id c : full.node_component) components = std::max(components, c + 1);
   full.component_size.assign(components, 0);
   for (Id c : full.node_component) ++full.component_size[c];
   full.component_memo.assign(components, kNone);
   full.memo_budget = budget;
-  return full;
-}
-
-// F indexed on first use only: on most inputs K settles every group, and
-// this index would double the memory.
-struct LazyFullIndex {
-  std::size_t attribute_count;
-  const IdLists& lhs;
-  const IdLists& rhs;
-  const std::vector<char>& live;
-  std::size_t budget;
-  std::uint32_t first_epoch;
-  std::optional<FullIndex> built;
-};
-
-FullIndex& full_index(LazyFullIndex& lazy) {
-  if (!lazy.built) {
-    lazy.built.emplace(index_full(lazy.attribute_count, lazy.lhs, lazy.rhs, lazy.live, lazy.budget, lazy.first_epoch));
-  }
-  return *lazy.built;
 }
 
 // Returns the stored closure of the component of `node`, computing it on
 // first use with `run`; kNoMemo when the component is a single node (no
 // sharing to gain) or the budget is spent.
-Id component_closure(FullIndex& full, ClosureRun& run, Id node) {
+Id component_closure(FullIndex& full, const DependencyIndex& index, ClosureRun& run, Id node) {
+  if (node >= full.node_count) return kNoMemo;
   const Id c = full.node_component[node];
   if (full.component_memo[c] != kNone) return full.component_memo[c];
   if (full.component_size[c] < 2) return full.component_memo[c] = kNoMemo;
   const std::vector<Id> no_watch;
   const StampSet no_watch_set;
   auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kWatched, no_watch, no_watch_set);
-  start_closure(run, full.index.size());
-  seed_closure(full.index, run, full.index.lhs.begin(node), full.index.lhs.end(node), h);
-  advance_closure(full.index, run, h);
+  start_closure(run, index.size());
+  seed_closure(index, run, index.lhs.begin(node), index.lhs.end(node), h);
+  advance_closure(index, run, h);
   if (full.memos.ids.size() + run.members.size() > full.memo_budget) return full.component_memo[c] = kNoMemo;
   std::vector<Id> sorted = run.members;
   std::sort(sorted.begin(), sorted.end());
@@ -650,32 +751,6 @@ Id component_closure(FullIndex& full, ClosureRun& run, Id node) {
   full.memos.starts.push_back(static_cast<Id>(full.memos.ids.size()));
   return full.component_memo[c] = static_cast<Id>(full.memos.size() - 1);
 }
-
-// ---------------------------------------------------------------------------
-// The groups of lines that need a growth, and the known set K.
-
-enum class GroupState : char { kPending, kOnStack, kDone };
-
-struct Groups {
-  Grouping grouping;          // key: X' = X & S & L
-  IdLists targets;            // per group: union of Y \ X over its lines, ascending
-  std::vector<char> hopeless; // per group: some target lies in no schema
-  std::vector<GroupState> state;
-  std::vector<char> reached;  // per group, once done: all targets reached
-  std::vector<Id> node;       // per group: its node in K
-  std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
-  IdLists memos;              // live attributes, ascending
-  std::size_t memo_budget;
-};
-
-struct KnownIndex {
-  DependencyIndex index;     // embedded dependencies, group nodes, learned dependencies
-  std::vector<Id> group_of;  // per node: the group whose node it is, or kNone
-  std::size_t learned_ids = 0;
-  std::size_t learn_budget;
-
-  explicit KnownIndex(DependencyIndex i) : index(std::move(i)) {}
-};
 
 // ---------------------------------------------------------------------------
 // The growth of Z for one group.
@@ -692,9 +767,11 @@ struct GrowthResult {
 
 // Scratch of growths, reused from group to group.
 struct GrowthScratch {
-  ClosureRun z;      // Z, a closure under K
-  ClosureRun c;      // C = closure_F(X')
-  ClosureRun t;      // closure_F(T) of one step, and stored closures
+  NodeCounters z_counters;
+  NodeCounters f_counters;  // C is complete before any closure_F(T) starts
+  ClosureRun z;             // Z, a closure under K
+  ClosureRun c;             // C = closure_F(X')
+  ClosureRun t;             // closure_F(T) of one step, and stored closures
   StampSet in_target;  // also the watched sinks: the targets that are sinks
   StampSet candidate;  // schemas
   StampSet queued;     // schemas
@@ -709,9 +786,11 @@ struct GrowthScratch {
   std::vector<Id> sink_gained;
 
   GrowthScratch(std::size_t attribute_count, std::size_t schema_count, std::uint32_t first_epoch)
-      : z(attribute_count, first_epoch),
-        c(attribute_count, first_epoch),
-        t(attribute_count, first_epoch),
+      : z_counters(first_epoch),
+        f_counters(first_epoch),
+        z(attribute_count, z_counters, first_epoch),
+        c(attribute_count, f_counters, first_epoch),
+        t(attribute_count, f_counters, first_epoch),
         in_target(attribute_count, first_epoch),
         candidate(schema_count, first_epoch),
         queued(schema_count, first_epoch),
@@ -724,6 +803,11 @@ struct GrowthContext {
   const IdLists& schemas;
   const IdLists& schemas_by_attribute;
   const std::vector<char>& live;  // attribute on some left side of F
+  const IdLists& lhs;             // the input's dependencies
+  const IdLists& rhs;
+  const std::vector<Id>& outside_k;  // lines neither trivial nor embedded
+  std::size_t budget;                // for stored closures
+  std::uint32_t first_epoch;
 };
 
 // Returns whether every attribute of X' has its single-attribute component
@@ -738,7 +822,8 @@ bool reaches_whole_left_side(const FullIndex& full, const GrowthScratch& s, cons
 
 // Fills s.gained with the attributes of s.gains in closure_F(s.t_list), using
 // the shortcuts of step 4 before running an early-stopping closure.
-void gains_of_step(FullIndex& full, GrowthScratch& s, const Id* x_begin, const Id* x_end, SinkMode sinks) {
+void gains_of_step(FullIndex& full, const DependencyIndex& index, GrowthScratch& s, const Id* x_begin,
+                   const Id* x_end, SinkMode sinks) {
   s.gained.clear();
   s.marks.reset();
   for (Id a : s.t_list) s.marks.add(full.attribute_rep[a]);
@@ -748,8 +833,8 @@ void gains_of_step(FullIndex& full, GrowthScratch& s, const Id* x_begin, const I
   }
   std::size_t unreached = 0;
   s.marks.reset();
-  const Id node = find_set(full.table, full.index.lhs, s.t_list.data(), s.t_list.data() + s.t_list.size());
-  const Id memo = node == kNone ? kNoMemo : component_closure(full, s.t, node);
+  const Id node = find_set(full.table, index.lhs, s.t_list.data(), s.t_list.data() + s.t_list.size());
+  const Id memo = node == kNone ? kNoMemo : component_closure(full, index, s.t, node);
   for (Id g : s.gains) {
     if (memo != kNoMemo && std::binary_search(full.memos.begin(memo), full.memos.end(memo), g)) {
       s.gained.push_back(g);  // T is a left side of F whose component's closure holds g
@@ -761,9 +846,9 @@ void gains_of_step(FullIndex& full, GrowthScratch& s, const Id* x_begin, const I
   if (unreached == 0) return;
   auto h = hooks([&](Id a) { return s.marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks,
                  s.watched, s.in_target);
-  start_closure(s.t, full.index.size());
-  if (!seed_closure(full.index, s.t, s.t_list.data(), s.t_list.data() + s.t_list.size(), h)) {
-    advance_closure(full.index, s.t, h);
+  start_closure(s.t, index.size());
+  if (!seed_closure(index, s.t, s.t_list.data(), s.t_list.data() + s.t_list.size(), h)) {
+    advance_closure(index, s.t, h);
   }
   for (Id g : s.gains) {
     if (s.marks.contains(g) && s.t.reached.contains(g)) s.gained.push_back(g);
@@ -773,7 +858,7 @@ void gains_of_step(FullIndex& full, GrowthScratch& s, const Id* x_begin, const I
 // Grows Z for group g by steps 3 to 6 of the comment at the top of the
 // file, towards `goal`. When `may_demand` and the growth fires the node of a
 // pending group, it stops and names that group in `demanded`.
-GrowthResult grow_z(const GrowthContext& ctx, LazyFullIndex& lazy_full, KnownIndex& known, Groups& groups,
+GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, Groups& groups,
                     GrowthScratch& s, Id g, Goal goal, bool may_demand) {
   const Id* x_begin = groups.grouping.keys.begin(g);
   const Id* x_end = groups.grouping.keys.end(g);
@@ -815,7 +900,7 @@ GrowthResult grow_z(const GrowthContext& ctx, LazyFullIndex& lazy_full, KnownInd
     return stop_at_targets && missing == 0;
   };
   auto fired = [&](Id node) {
-    const Id h = known.group_of[node];
+    const Id h = group_of_node(known, node);
     if (h == kNone || h == g || !stop_at_targets) return false;
     if (groups.memo[h] != kNone) return found_in_memo = targets_in_memo(groups.memo[h]);
     if (may_demand && !counting_schemas && groups.state[h] == GroupState::kPending) {
@@ -825,6 +910,7 @@ GrowthResult grow_z(const GrowthContext& ctx, LazyFullIndex& lazy_full, KnownInd
     return false;
   };
   auto h = hooks(joined, fired, sinks, s.watched, s.in_target);
+  h.skipped = &known.outside_k;
 
   // Step 3: Z = closure_K(X').
   start_closure(s.z, known.index.size());
@@ -834,12 +920,16 @@ GrowthResult grow_z(const GrowthContext& ctx, LazyFullIndex& lazy_full, KnownInd
   }
 
   // C = closure_F(X'); a target outside it is never gained.
-  FullIndex& full = full_index(lazy_full);
+  if (!full.built) {
+    build_full(full, known, ctx.lhs, ctx.rhs, ctx.outside_k, ctx.live, ctx.budget, ctx.first_epoch);
+    fit_closure(s.z, known.index.size());
+  }
+  const DependencyIndex& index = known.index;
   {
     auto no_stop = hooks([](Id) { return false; }, [](Id) { return false; }, sinks, s.watched, s.in_target);
-    start_closure(s.c, full.index.size());
-    seed_closure(full.index, s.c, x_begin, x_end, no_stop);
-    advance_closure(full.index, s.c, no_stop);
+    start_closure(s.c, index.size());
+    seed_closure(index, s.c, x_begin, x_end, no_stop);
+    advance_closure(index, s.c, no_stop);
   }
   if (stop_at_targets) {
     for (const Id* t = groups.targets.begin(g); t != groups.targets.end(g); ++t) {
@@ -877,7 +967,7 @@ GrowthResult grow_z(const GrowthContext& ctx, LazyFullIndex& lazy_full, KnownInd
         s.gains.push_back(*a);
       }
     }
-    gains_of_step(full, s, x_begin, x_end, sinks);
+    gains_of_step(full, index, s, x_begin, x_end, sinks);
     if (s.gained.empty()) continue;
     // T -> gained lies in the projection of F onto schema j, so in G, even
     // when the closure behind it stopped early: every attribute in `gained`
@@ -888,12 +978,10 @@ GrowthResult grow_z(const GrowthContext& ctx, LazyFullIndex& lazy_full, KnownInd
     for (Id a : s.gained) (ctx.live[a] ? s.live_gained : s.sink_gained).push_back(a);
     if (known.learned_ids + s.t_list.size() + s.gained.size() <= known.learn_budget) {
       known.learned_ids += s.t_list.size() + s.gained.size();
-      add_node(known.index, s.t_list.data(), s.t_list.data() + s.t_list.size(), s.live_gained, s.sink_gained);
-      known.group_of.push_back(kNone);
+      add_known_node(known, s.t_list.data(), s.t_list.data() + s.t_list.size(), s.live_gained, s.sink_gained);
       // The new node's left side is already in Z: it is applied right here,
       // and its counter in this run never fires.
-      s.z.counting.grow(known.index.size());
-      s.z.missing.resize(std::max(s.z.missing.size(), known.index.size()));
+      fit_closure(s.z, known.index.size());
     }
     for (Id a : s.gained) {
       if (join_attribute(s.z, a, h)) {
@@ -1028,13 +1116,15 @@ KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const
     if (embedded[i]) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, e.lhs.begin(i), e.lhs.end(i));
   }
   list_lines_by_group(by_lhs);
-  KnownIndex known(index_groups(e.attribute_count, by_lhs, e.rhs, live, e.first_epoch));
-  known.group_of.assign(known.index.size(), kNone);
+  KnownIndex known(index_groups(e.attribute_count, std::move(by_lhs), e.rhs, live, e.first_epoch,
+                                groups.grouping.keys.size()));
+  known.outside_k.assign(known.index.size(), 0);
+  known.first_group_node = static_cast<Id>(known.index.size());
+  known.group_count = static_cast<Id>(groups.grouping.keys.size());
   const std::vector<Id> nothing;
-  groups.node.resize(groups.grouping.keys.size());
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
-    groups.node[g] = add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
-    known.group_of.push_back(g);
+    add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
+    known.outside_k.push_back(0);
   }
   freeze_uses(known.index);
   known.learn_budget = 2 * e.input_ids + (1u << 16);
@@ -1043,7 +1133,7 @@ KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const
 
 // Settles group g, growing first every group it demands (step 5). Returns
 // false when some group settled on the way has a target it does not reach.
-bool settle_group(const GrowthContext& ctx, LazyFullIndex& full, KnownIndex& known, Groups& groups,
+bool settle_group(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, Groups& groups,
                   GrowthScratch& s, Id g) {
   std::vector<Id> stack{g};
   groups.state[g] = GroupState::kOnStack;
@@ -1081,9 +1171,9 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
   for (Id a : lhs.ids) live[a] = 1;
   Groups groups = group_pending(e, pending, by_attribute, live);
   KnownIndex known = index_known(e, embedded, live, groups);
-  LazyFullIndex full{attribute_count, lhs, rhs, live, e.input_ids + (1u << 16), e.first_epoch, std::nullopt};
+  FullIndex full;
   GrowthScratch s(attribute_count, schemas.size(), e.first_epoch);
-  const GrowthContext ctx{schemas, by_attribute, live};
+  const GrowthContext ctx{schemas, by_attribute, live, lhs, rhs, pending, e.input_ids + (1u << 16), e.first_epoch};
 
   bool all_preserved = true;
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
