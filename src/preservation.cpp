@@ -583,12 +583,13 @@ struct Groups {
 // One index serves closures under K and under F. It holds K (the embedded
 // dependencies, one node with nothing on its right per group, and the
 // learned dependencies) and, once a growth needs closure_F, the other lines
-// of F, marked outside K. A closure under K skips the marked nodes; one
-// under F takes every node: what K holds beyond F is implied by F, so it
-// changes no closure_F and saves a second index of the same lines.
+// of F, marked as skipped by closures under K. One under F takes every node:
+// what K holds beyond F is implied by F, so it changes no closure_F and
+// saves a second index of the same lines. The node of a group that is done
+// without a stored closure is skipped too: firing it could tell nothing.
 struct KnownIndex {
   DependencyIndex index;
-  std::vector<char> outside_k;  // per node
+  std::vector<char> skip_in_k;  // per node
   Id first_group_node = 0;      // group g has node first_group_node + g
   Id group_count = 0;
   std::size_t learned_ids = 0;
@@ -601,7 +602,7 @@ struct KnownIndex {
 void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
                     const std::vector<Id>& sinks) {
   add_node(known.index, lhs_begin, lhs_end, live, sinks);
-  known.outside_k.push_back(0);
+  known.skip_in_k.push_back(0);
 }
 
 // Returns the group whose node `node` is, or kNone.
@@ -710,11 +711,11 @@ void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const Id
     index.lhs.starts.reserve(nodes + 1);
     index.rhs.starts.reserve(nodes + 1);
     index.sinks_begin.reserve(nodes);
-    known.outside_k.reserve(nodes);
+    known.skip_in_k.reserve(nodes);
     for (std::size_t g = 0; g < by_lhs.keys.size(); ++g) {
       merged_right_side(by_lhs, g, rhs, live, seen, live_part, sink_part);
       add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part);
-      known.outside_k.push_back(1);
+      known.skip_in_k.push_back(1);
     }
   }
   const DependencyIndex& index = known.index;
@@ -888,6 +889,7 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   };
   bool counting_schemas = false;
   bool found_in_memo = false;
+  Id pending_reached = kNone;  // first pending group whose node fired
   auto joined = [&](Id a) {
     if (s.in_target.contains(a)) --missing;
     if (counting_schemas && s.c.reached.contains(a)) {
@@ -903,19 +905,25 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
     const Id h = group_of_node(known, node);
     if (h == kNone || h == g || !stop_at_targets) return false;
     if (groups.memo[h] != kNone) return found_in_memo = targets_in_memo(groups.memo[h]);
-    if (may_demand && !counting_schemas && groups.state[h] == GroupState::kPending) {
-      result.demanded = h;
-      return true;
-    }
+    if (pending_reached == kNone && groups.state[h] == GroupState::kPending) pending_reached = h;
     return false;
   };
   auto h = hooks(joined, fired, sinks, s.watched, s.in_target);
-  h.skipped = &known.outside_k;
+  h.skipped = &known.skip_in_k;
 
   // Step 3: Z = closure_K(X').
   start_closure(s.z, known.index.size());
   if (seed_closure(known.index, s.z, x_begin, x_end, h) || advance_closure(known.index, s.z, h)) {
     result.reached = missing == 0 || found_in_memo;
+    return result;
+  }
+  // K did not settle the group, and the costly part would start here: when
+  // Z holds the left side of a pending group, that group is grown and stored
+  // first (its closure is part of this one), and this growth starts again.
+  // Asked no earlier, so that groups K settles never pay for another's
+  // fixpoint.
+  if (may_demand && pending_reached != kNone) {
+    result.demanded = pending_reached;
     return result;
   }
 
@@ -1118,13 +1126,13 @@ KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const
   list_lines_by_group(by_lhs);
   KnownIndex known(index_groups(e.attribute_count, std::move(by_lhs), e.rhs, live, e.first_epoch,
                                 groups.grouping.keys.size()));
-  known.outside_k.assign(known.index.size(), 0);
+  known.skip_in_k.assign(known.index.size(), 0);
   known.first_group_node = static_cast<Id>(known.index.size());
   known.group_count = static_cast<Id>(groups.grouping.keys.size());
   const std::vector<Id> nothing;
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
     add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
-    known.outside_k.push_back(0);
+    known.skip_in_k.push_back(0);
   }
   freeze_uses(known.index);
   known.learn_budget = 2 * e.input_ids + (1u << 16);
@@ -1148,6 +1156,7 @@ bool settle_group(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, 
       continue;
     }
     if (r.complete) store_group_closure(groups, s, ctx.live, top);
+    if (groups.memo[top] == kNone) known.skip_in_k[known.first_group_node + top] = 1;
     groups.state[top] = GroupState::kDone;
     groups.reached[top] = r.reached;
     all_reached = all_reached && r.reached;
