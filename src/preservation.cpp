@@ -577,7 +577,7 @@ struct Groups {
   std::vector<char> reached;  // per group, once done: all targets reached
   std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
   IdLists memos;              // live attributes, ascending
-  std::size_t memo_budget;
+  std::size_t memo_budget = 0;
 };
 
 // One index serves closures under K and under F. It holds K (the embedded
@@ -593,7 +593,7 @@ struct KnownIndex {
   Id first_group_node = 0;      // group g has node first_group_node + g
   Id group_count = 0;
   std::size_t learned_ids = 0;
-  std::size_t learn_budget;
+  std::size_t learn_budget = 0;
 
   explicit KnownIndex(DependencyIndex i) : index(std::move(i)) {}
 };

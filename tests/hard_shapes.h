@@ -23,6 +23,12 @@ inline int pick(std::mt19937& rng, int low, int high) { return std::uniform_int_
 
 inline std::string numbered(const char* stem, int i) { return stem + std::to_string(i); }
 
+inline std::string joined(const std::string& left, const char* separator, const std::string& right) {
+  std::string text = left;
+  text.append(separator).append(right);
+  return text;
+}
+
 // A cycle A0 -> A1 -> ... -> Ak -> A0 with schemas {Ai, Ai+1}, the closing
 // dependency in no schema, entered by n left sides Ak, Ej with Ej in no schema.
 inline ShapeLines cycle_entries(std::mt19937& rng) {
@@ -70,12 +76,12 @@ inline ShapeLines hub(std::mt19937& rng) {
   s.dependencies.push_back("H->" + hub_rhs);
   for (int j = 0; j < n; ++j) {
     const std::string a = numbered("A", j), b = numbered("B", j), c = numbered("C", j);
-    s.schemas.push_back(a + "," + b);
-    s.schemas.push_back(b + "," + c);
-    s.schemas.push_back(c + ",H");
-    s.dependencies.push_back(a + "->" + b);
-    s.dependencies.push_back(b + "->" + c);
-    s.dependencies.push_back(c + "->H");
+    s.schemas.push_back(joined(a, ",", b));
+    s.schemas.push_back(joined(b, ",", c));
+    s.schemas.push_back(joined(c, ",", "H"));
+    s.dependencies.push_back(joined(a, "->", b));
+    s.dependencies.push_back(joined(b, "->", c));
+    s.dependencies.push_back(joined(c, "->", "H"));
   }
   for (int j = 0; j < n; ++j) s.dependencies.push_back(numbered("C", j) + "->" + numbered("A", j));
   return s;
