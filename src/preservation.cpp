@@ -1227,3 +1227,25 @@ std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const
   run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kContinue, lost);
   return lost;
 }
+
+std::vector<std::uint32_t> closure_under(std::size_t attribute_count, const IdLists& lhs, const IdLists& rhs,
+                                         const std::vector<std::uint32_t>& start) {
+  DependencyIndex index(attribute_count);
+  const std::vector<Id> none;
+  std::vector<Id> right;
+  for (std::size_t i = 0; i < lhs.size(); ++i) {
+    right.assign(rhs.begin(i), rhs.end(i));
+    add_node(index, lhs.begin(i), lhs.end(i), right, none);
+  }
+  freeze_uses(index);
+  NodeCounters counters(1);
+  ClosureRun run(attribute_count, counters, 1);
+  const StampSet no_watch_set;
+  auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kAll, none, no_watch_set);
+  start_closure(run, index.size());
+  seed_closure(index, run, start.data(), start.data() + start.size(), h);
+  advance_closure(index, run, h);
+  std::vector<std::uint32_t> closure = run.members;
+  std::sort(closure.begin(), closure.end());
+  return closure;
+}

@@ -297,3 +297,30 @@ TEST(PreservesTest, SameResultsAcrossTheEpochWrap) {
   EXPECT_TRUE(reference_verdict(skip_input(7, -1)));
   EXPECT_EQ(fast_lost_text(skip_input(7, 3), near_wrap), reference_lost_text(skip_input(7, 3)));
 }
+
+TEST(ClosureUnderTest, AgreesWithLezarasOnRandomInputs) {
+  const Shape shape{8, 0, 12, 3};
+  for (std::uint32_t seed = 1; seed <= 500; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string text = random_input(rng, shape);
+    const ParsedInput input = parse_text(text);
+    Decomposition r;
+    DependencyList f;
+    to_name_sets(input, r, f);
+    // Each left side, and the empty set, as a start.
+    for (std::size_t i = 0; i <= input.lhs.size(); ++i) {
+      std::vector<std::uint32_t> start;
+      AttributeSet start_names;
+      if (i < input.lhs.size()) {
+        start.assign(input.lhs.begin(i), input.lhs.end(i));
+        start_names = f[i].bal;
+      }
+      AttributeSet closure;
+      for (std::uint32_t a : closure_under(input.names.size(), input.lhs, input.rhs, start)) {
+        closure.insert(std::string(input.names[a]));
+      }
+      ASSERT_EQ(written(closure), written(lezaras(f, start_names))) << "seed " << seed << ", start " << i
+                                                                    << ", input:\n" << text;
+    }
+  }
+}
