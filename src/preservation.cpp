@@ -13,20 +13,23 @@
 //     rarest attribute, or, when that attribute is in many schemas, the
 //     narrow schemas that hold its pair with the second-rarest (a sorted pair
 //     index) plus the wide schemas that hold it.
-//  2. Only distinct content is worked on. F is grouped by left side (one
-//     node per distinct left side, right sides merged). The remaining lines
-//     are grouped by X' = X & S & L, where S is the set of attributes in some
-//     schema and L those on some left side of F: an attribute in no schema
-//     never lies in a T, and one on no left side adds only itself to a
-//     closure, so closure_G(X) = X u closure_G(X') and lines with one X'
-//     share one growth. Targets are Y \ X; one in no schema is never gained.
-//  3. Per group, Z starts as closure_K(X') under the known set K (embedded
-//     dependencies, and every T -> gained that a growth proved), computed by
-//     a counter-based closure that later steps resume rather than restart.
-//     Only then is C = closure_F(X') computed: a schema can gain only
-//     attributes of C \ Z, so only schemas that hold such an attribute are
+//  2. Only distinct content is worked on. Dependencies are indexed once per
+//     distinct left side, right sides merged. The remaining lines are grouped
+//     by X' = X & S & L, where S is the set of attributes in some schema and
+//     L those on some left side of F: an attribute in no schema never lies in
+//     a T, and one on no left side adds only itself to a closure, so
+//     closure_G(X) = X u closure_G(X') and lines with one X' share one
+//     growth. Targets are Y \ X; one in no schema is never gained.
+//  3. Per group, Z starts as closure_K(X') under the known set K: the
+//     embedded dependencies and every T -> gained that a step proved (each
+//     stores at most twice its schema's width, never a whole Z). It is a
+//     counter-based closure that later steps resume rather than restart.
+//     Only if it misses a target is C = closure_F(X') computed: a schema can
+//     gain only attributes of C \ Z, so only schemas that hold one are
 //     visited, each again only after Z gained one of its attributes while it
 //     still has something to gain (a per-schema count of gainable members).
+//     K and F share one index: closures under K skip the lines outside K,
+//     and closures under F may use K's learned lines, which F implies.
 //  4. closure_F(T) is skipped when it is known to cover the schema's gains:
 //     when the strongly connected components of single attributes (edges
 //     a -> b for {a} -> ..b..) make T reach every attribute of X' (then it
@@ -34,10 +37,13 @@
 //     in the graph of left sides (P -> Q when Q <= P u rhs(P)) has a stored
 //     closure; otherwise it stops as soon as the schema's gains are reached.
 //  5. Reuse of completed growths: the left side of every group is a node of
-//     K with nothing on its right. When a growth fires the node of another
-//     group whose closure_G is stored, its targets are looked up there; when
-//     that group is not done yet, the growth steps aside, the other group is
-//     grown to its fixpoint and stored, and the growth starts again.
+//     K with nothing on its right, so firing it means Z holds that left side
+//     and hence that group's closure_G. When the group's closure is stored,
+//     the targets are looked up there. When K alone did not settle a growth
+//     and it fired the node of a group not yet done, it steps aside: that
+//     group is grown to its fixpoint and stored, and the growth starts again
+//     (each group is stored at most once, so at most one restart per group).
+//     A group done without a stored closure has its node skipped from then on.
 //  6. Attributes on no left side ("sinks") are joined to a closure only when
 //     they are targets, so a wide right side such as H -> H1..Hw costs its
 //     width once, not once per growth that reaches H.
@@ -46,16 +52,19 @@
 // input's size; past it the engine simply stops storing (still exact).
 //
 // Cost. Step 1 is O(|X u Y| log w) per line when the rarest attribute's
-// schemas are few or narrow; step 2 is linear in the input (hash tables).
-// A growth costs the closures it runs, each linear in the part of F it
-// touches (Beeri and Bernstein), plus the width of every schema it visits.
-// Worst case, with no shortcut applying: each of the g groups that needs a
-// growth visits O(sum |Ri|) schemas (a schema is revisited only after Z
-// gained one of its attributes), each running one closure_F in O(||F||),
-// so O(g * sum |Ri| * ||F||) time, cubic in the input size; and O(input)
-// memory. Inputs that reach it need many distinct left sides whose Z-growth
-// walks long chains of schemas that are not strongly connected in F and are
-// not reached through another group's left side.
+// schemas are few or narrow, and O(|X u Y| c) with c the wide schemas holding
+// it otherwise; step 2 is linear in the input (hash tables). A growth costs
+// the closures it runs, each linear in the part of the index it touches
+// (Beeri and Bernstein), plus the width of every schema it visits.
+// Worst case, with no shortcut applying: each of the g groups that K does
+// not settle visits O(sum |Ri|) schemas (a schema is revisited only after Z
+// gained one of its attributes), each running one closure_F in O(||F||), so
+// O(g * sum |Ri| * ||F||) time, cubic in the input size; memory stays linear
+// in the input. Approaching it takes many distinct left sides that K does not
+// settle and whose growths gain one attribute per schema along long chains of
+// schemas, with step closures that are long and meet no shortcut: no strongly
+// connected components, attributes on more than 64 left sides (which hides
+// the graph of left sides), and no other group's left side on the way.
 #include "preservation.h"
 
 #include <algorithm>
@@ -149,29 +158,38 @@ struct DependencyIndex {
   IdLists lhs;                    // per node
   IdLists rhs;                    // per node: live attributes, then sinks, each ascending
   std::vector<Id> sinks_begin;    // per node: position in rhs.ids where its sinks start
-  std::vector<Id> unconditional;  // nodes with an empty left side
+  std::vector<Id> unconditional;  // nodes with an empty left side, outside K excepted
+  std::vector<Id> unconditional_outside_k;
   bool frozen = false;
-  IdLists frozen_uses;                         // attribute -> nodes added before freezing
-  std::vector<Id> first_later_use;             // attribute -> entry in later_uses, or kNone
-  std::vector<std::pair<Id, Id>> later_uses;   // (node, next entry)
+  IdLists frozen_uses;                        // attribute -> nodes added before freezing
+  std::vector<Id> first_later_use;            // attribute -> entry in later_uses, or kNone
+  std::vector<Id> first_outside_use;          // the same for nodes outside K
+  std::vector<std::pair<Id, Id>> later_uses;  // (node, next entry)
 
   explicit DependencyIndex(std::size_t n) : attribute_count(n) {}
   std::size_t size() const { return lhs.size(); }
 };
 
-// Appends a node lhs -> live u sinks and returns its number.
+// Which closures see a node: all, or only those under F (a line outside K).
+enum class Scope { kKnown, kOutsideK };
+
+// Appends a node lhs -> live u sinks and returns its number. Nodes outside K
+// come only after freezing.
 Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
-            const std::vector<Id>& sinks) {
+            const std::vector<Id>& sinks, Scope scope = Scope::kKnown) {
   const auto node = static_cast<Id>(index.size());
   index.lhs.ids.insert(index.lhs.ids.end(), lhs_begin, lhs_end);
   index.lhs.starts.push_back(static_cast<Id>(index.lhs.ids.size()));
   if (index.frozen) {
+    std::vector<Id>& first = scope == Scope::kKnown ? index.first_later_use : index.first_outside_use;
     for (const Id* a = lhs_begin; a != lhs_end; ++a) {
-      index.later_uses.emplace_back(node, index.first_later_use[*a]);
-      index.first_later_use[*a] = static_cast<Id>(index.later_uses.size() - 1);
+      index.later_uses.emplace_back(node, first[*a]);
+      first[*a] = static_cast<Id>(index.later_uses.size() - 1);
     }
   }
-  if (lhs_begin == lhs_end) index.unconditional.push_back(node);
+  if (lhs_begin == lhs_end) {
+    (scope == Scope::kKnown ? index.unconditional : index.unconditional_outside_k).push_back(node);
+  }
   index.rhs.ids.insert(index.rhs.ids.end(), live.begin(), live.end());
   index.sinks_begin.push_back(static_cast<Id>(index.rhs.ids.size()));
   index.rhs.ids.insert(index.rhs.ids.end(), sinks.begin(), sinks.end());
@@ -179,14 +197,19 @@ Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, cons
   return node;
 }
 
-// Calls visit(node) for every node with attribute a on its left side, until
-// one returns true; returns whether one did.
+// Calls visit(node) for every node with attribute a on its left side (in K
+// only, or in all of the index), until one returns true; returns whether one
+// did.
 template <typename Visit>
-bool for_each_use(const DependencyIndex& index, Id a, Visit visit) {
+bool for_each_use(const DependencyIndex& index, Id a, Scope scope, Visit visit) {
   for (const Id* node = index.frozen_uses.begin(a); node != index.frozen_uses.end(a); ++node) {
     if (visit(*node)) return true;
   }
   for (Id e = index.first_later_use[a]; e != kNone; e = index.later_uses[e].second) {
+    if (visit(index.later_uses[e].first)) return true;
+  }
+  if (scope == Scope::kKnown) return false;
+  for (Id e = index.first_outside_use[a]; e != kNone; e = index.later_uses[e].second) {
     if (visit(index.later_uses[e].first)) return true;
   }
   return false;
@@ -227,7 +250,7 @@ struct ClosureHooks {
   SinkMode sinks;
   const std::vector<Id>* watched;  // sinks worth joining, for kWatched
   const StampSet* watched_set;     // holds the watched sinks (it may hold more, but no other sinks)
-  const std::vector<char>* skipped = nullptr;  // per node: never fires, when given
+  Scope scope = Scope::kOutsideK;  // kKnown: a closure under K, which ignores lines outside K
 };
 
 template <typename Joined, typename Fired>
@@ -297,7 +320,11 @@ bool seed_closure(const DependencyIndex& index, ClosureRun& run, const Id* begin
     if (join_attribute(run, *a, h)) return true;
   }
   for (Id node : index.unconditional) {
-    if ((h.skipped == nullptr || !(*h.skipped)[node]) && fire_node(index, run, node, h)) return true;
+    if (fire_node(index, run, node, h)) return true;
+  }
+  if (h.scope == Scope::kKnown) return false;
+  for (Id node : index.unconditional_outside_k) {
+    if (fire_node(index, run, node, h)) return true;
   }
   return false;
 }
@@ -309,8 +336,7 @@ template <typename Hooks>
 bool advance_closure(const DependencyIndex& index, ClosureRun& run, Hooks& h) {
   while (run.next < run.members.size()) {
     const Id a = run.members[run.next++];
-    const bool stopped = for_each_use(index, a, [&](Id node) {
-      if (h.skipped != nullptr && (*h.skipped)[node]) return false;
+    const bool stopped = for_each_use(index, a, h.scope, [&](Id node) {
       NodeCounters& c = run.counters;
       if (c.counting.add(node)) c.missing[node] = static_cast<Id>(index.lhs.length(node));
       return --c.missing[node] == 0 && fire_node(index, run, node, h);
@@ -428,6 +454,7 @@ IdLists invert(const IdLists& lists, std::size_t count, Keep keep) {
 void freeze_uses(DependencyIndex& index) {
   index.frozen_uses = invert(index.lhs, index.attribute_count, [](std::size_t) { return true; });
   index.first_later_use.assign(index.attribute_count, kNone);
+  index.first_outside_use.assign(index.attribute_count, kNone);
   index.frozen = true;
 }
 
@@ -514,11 +541,17 @@ struct Grouping {
 };
 
 void list_lines_by_group(Grouping& grouping) {
-  std::vector<std::pair<Id, Id>> pairs;
-  for (std::size_t i = 0; i < grouping.group_of.size(); ++i) {
-    if (grouping.group_of[i] != kNone) pairs.emplace_back(grouping.group_of[i], static_cast<Id>(i));
+  IdLists& lines = grouping.lines;
+  lines.starts.assign(grouping.keys.size() + 1, 0);
+  for (Id g : grouping.group_of) {
+    if (g != kNone) ++lines.starts[g + 1];
   }
-  grouping.lines = adjacency(grouping.keys.size(), pairs);
+  for (std::size_t g = 0; g < grouping.keys.size(); ++g) lines.starts[g + 1] += lines.starts[g];
+  lines.ids.resize(lines.starts.back());
+  std::vector<Id> fill(lines.starts.begin(), lines.starts.end() - 1);
+  for (std::size_t i = 0; i < grouping.group_of.size(); ++i) {
+    if (grouping.group_of[i] != kNone) lines.ids[fill[grouping.group_of[i]]++] = static_cast<Id>(i);
+  }
   std::vector<Id>().swap(grouping.group_of);  // the lists say it all now
 }
 
@@ -571,8 +604,9 @@ enum class GroupState : char { kPending, kOnStack, kDone };
 
 struct Groups {
   Grouping grouping;           // key: X' = X & S & L
-  IdLists targets;             // per group: union of Y \ X over its lines, ascending
-  std::vector<char> hopeless;  // per group: some target lies in no schema
+  IdLists uses;                // attribute -> groups with it in X'; built on first use
+  bool have_uses = false;
+  Id empty_key = kNone;        // the group with an empty X', if any
   std::vector<GroupState> state;
   std::vector<char> reached;  // per group, once done: all targets reached
   std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
@@ -581,17 +615,14 @@ struct Groups {
 };
 
 // One index serves closures under K and under F. It holds K (the embedded
-// dependencies, one node with nothing on its right per group, and the
-// learned dependencies) and, once a growth needs closure_F, the other lines
-// of F, marked as skipped by closures under K. One under F takes every node:
-// what K holds beyond F is implied by F, so it changes no closure_F and
-// saves a second index of the same lines. The node of a group that is done
-// without a stored closure is skipped too: firing it could tell nothing.
+// dependencies, the learned ones, and for every group whose closure is
+// stored a node X' with nothing on its right) and, once a growth needs
+// closure_F, the other lines of F, which closures under K do not see. One
+// under F takes every node: what K holds beyond F is implied by F, so it
+// changes no closure_F and saves a second index of the same lines.
 struct KnownIndex {
   DependencyIndex index;
-  std::vector<char> skip_in_k;  // per node
-  Id first_group_node = 0;      // group g has node first_group_node + g
-  Id group_count = 0;
+  std::vector<std::pair<Id, Id>> stored_groups;  // (node, group), ascending by node
   std::size_t learned_ids = 0;
   std::size_t learn_budget = 0;
 
@@ -602,12 +633,14 @@ struct KnownIndex {
 void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
                     const std::vector<Id>& sinks) {
   add_node(known.index, lhs_begin, lhs_end, live, sinks);
-  known.skip_in_k.push_back(0);
 }
 
-// Returns the group whose node `node` is, or kNone.
+// Returns the group whose stored closure node `node` is, or kNone. Only such
+// nodes have nothing on their right (every other node adds something).
 Id group_of_node(const KnownIndex& known, Id node) {
-  return node - known.first_group_node < known.group_count ? node - known.first_group_node : kNone;
+  if (known.index.rhs.length(node) != 0) return kNone;
+  auto it = std::lower_bound(known.stored_groups.begin(), known.stored_groups.end(), std::make_pair(node, Id{0}));
+  return it != known.stored_groups.end() && it->first == node ? it->second : kNone;
 }
 
 // What closures under F need beyond the index: left sides looked up by
@@ -624,7 +657,7 @@ struct FullIndex {
   std::size_t node_count = 0;      // nodes present when built; later ones are learned
   IdSetTable table;                // left side -> a node with it
   std::vector<Id> attribute_rep;   // component of each attribute (single-attribute left sides)
-  std::vector<Id> node_component;  // component of each node in the graph of left sides
+  std::vector<Id> node_component;  // component of each node in the graph of left sides; empty: no edges
   std::vector<Id> component_size;  // nodes per component
   std::vector<Id> component_memo;  // per component: entry in `memos`, kNone unknown, kNoMemo none
   IdLists memos;                   // stored closures (live attributes), ascending
@@ -646,14 +679,17 @@ std::vector<Id> attribute_components(const DependencyIndex& index) {
 // Returns how many nodes use attribute a, counting no further than `cap` + 1.
 std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
   std::size_t count = 0;
-  for_each_use(index, a, [&](Id) { return ++count > cap; });
+  for_each_use(index, a, Scope::kOutsideK, [&](Id) { return ++count > cap; });
   return count;
 }
 
 // Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
 // closure_F(P) holds closure_F(Q); nodes of one component share a closure.
+// Returns nothing when the graph has no edge (every component one node).
 std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t first_epoch) {
   std::vector<std::pair<Id, Id>> pairs;
+  std::vector<char> followed(index.attribute_count);
+  for (Id a = 0; a < index.attribute_count; ++a) followed[a] = use_count(index, a, kEdgeFanout) <= kEdgeFanout;
   StampSet seen(index.attribute_count, first_epoch);
   StampSet counted(index.size(), first_epoch);
   std::vector<Id> hits(index.size());
@@ -661,8 +697,8 @@ std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t firs
     seen.reset();
     counted.reset();
     auto visit = [&](Id a) {
-      if (!seen.add(a) || use_count(index, a, kEdgeFanout) > kEdgeFanout) return;
-      for_each_use(index, a, [&](Id q) {
+      if (!seen.add(a) || !followed[a]) return;
+      for_each_use(index, a, Scope::kOutsideK, [&](Id q) {
         if (counted.add(q)) hits[q] = 0;
         if (++hits[q] == index.lhs.length(q) && q != p) pairs.emplace_back(p, q);
         return false;
@@ -672,6 +708,7 @@ std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t firs
     const Id* live_end = index.rhs.ids.data() + index.sinks_begin[p];
     for (const Id* b = index.rhs.begin(p); b != live_end; ++b) visit(*b);
   }
+  if (pairs.empty()) return {};
   return strong_components(adjacency(index.size(), pairs));
 }
 
@@ -711,18 +748,18 @@ void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const Id
     index.lhs.starts.reserve(nodes + 1);
     index.rhs.starts.reserve(nodes + 1);
     index.sinks_begin.reserve(nodes);
-    known.skip_in_k.reserve(nodes);
+
     for (std::size_t g = 0; g < by_lhs.keys.size(); ++g) {
       merged_right_side(by_lhs, g, rhs, live, seen, live_part, sink_part);
-      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part);
-      known.skip_in_k.push_back(1);
+      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part, Scope::kOutsideK);
     }
   }
   const DependencyIndex& index = known.index;
   full.node_count = index.size();
-  for (Id node = 0; node < index.size(); ++node) add_existing_set(full.table, index.lhs, node);
   full.attribute_rep = attribute_components(index);
   full.node_component = node_components(index, first_epoch);
+  if (full.node_component.empty()) return;  // no shared closures: nothing to look up
+  for (Id node = 0; node < index.size(); ++node) add_existing_set(full.table, index.lhs, node);
   Id components = 0;
   for (Id c : full.node_component) components = std::max(components, c + 1);
   full.component_size.assign(components, 0);
@@ -735,7 +772,7 @@ void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const Id
 // first use with `run`; kNoMemo when the component is a single node (no
 // sharing to gain) or the budget is spent.
 Id component_closure(FullIndex& full, const DependencyIndex& index, ClosureRun& run, Id node) {
-  if (node >= full.node_count) return kNoMemo;
+  if (node >= full.node_count || full.node_component.empty()) return kNoMemo;
   const Id c = full.node_component[node];
   if (full.component_memo[c] != kNone) return full.component_memo[c];
   if (full.component_size[c] < 2) return full.component_memo[c] = kNoMemo;
@@ -777,6 +814,9 @@ struct GrowthScratch {
   StampSet candidate;  // schemas
   StampSet queued;     // schemas
   StampSet marks;      // per step: components met in T, then gains not yet reached
+  StampSet group_counted;      // sized on first use
+  std::vector<Id> group_hits;  // per group: attributes of X' found in Z
+  std::vector<Id> targets;     // of the group being grown
   std::vector<Id> gain_count;  // per candidate schema: gainable attributes not yet in Z
   std::vector<Id> watched;
   std::vector<Id> queue;
@@ -796,6 +836,7 @@ struct GrowthScratch {
         candidate(schema_count, first_epoch),
         queued(schema_count, first_epoch),
         marks(attribute_count, first_epoch),
+        group_counted(0, first_epoch),
         gain_count(schema_count, 0) {}
 };
 
@@ -856,6 +897,33 @@ void gains_of_step(FullIndex& full, const DependencyIndex& index, GrowthScratch&
   }
 }
 
+// A left-side attribute in more groups than this is not followed when
+// looking for a pending group within Z (it only loses a chance to reuse).
+constexpr std::size_t kGroupFanout = 64;
+
+// Returns a pending group other than g whose X' lies within Z, or kNone.
+Id pending_group_within_z(Groups& groups, std::size_t attribute_count, GrowthScratch& s, Id g) {
+  if (groups.empty_key != kNone && groups.empty_key != g && groups.state[groups.empty_key] == GroupState::kPending) {
+    return groups.empty_key;
+  }
+  if (!groups.have_uses) {
+    groups.uses = invert(groups.grouping.keys, attribute_count, [](std::size_t) { return true; });
+    groups.have_uses = true;
+    s.group_counted.grow(groups.grouping.keys.size());
+    s.group_hits.resize(groups.grouping.keys.size());
+  }
+  s.group_counted.reset();
+  for (Id a : s.z.members) {
+    if (groups.uses.length(a) > kGroupFanout) continue;
+    for (const Id* h = groups.uses.begin(a); h != groups.uses.end(a); ++h) {
+      if (*h == g || groups.state[*h] != GroupState::kPending) continue;
+      if (s.group_counted.add(*h)) s.group_hits[*h] = 0;
+      if (++s.group_hits[*h] == groups.grouping.keys.length(*h)) return *h;
+    }
+  }
+  return kNone;
+}
+
 // Grows Z for group g by steps 3 to 6 of the comment at the top of the
 // file, towards `goal`. When `may_demand` and the growth fires the node of a
 // pending group, it stops and names that group in `demanded`.
@@ -866,22 +934,28 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   const SinkMode sinks = goal == Goal::kReport ? SinkMode::kAll : SinkMode::kWatched;
   GrowthResult result;
 
+  // Targets: Y \ X over the group's lines; one in no schema is never gained.
   s.in_target.reset();
   s.watched.clear();
-  std::size_t missing = 0;
-  for (const Id* t = groups.targets.begin(g); t != groups.targets.end(g); ++t) {
-    s.in_target.add(*t);
-    ++missing;
-    if (!ctx.live[*t]) s.watched.push_back(*t);
+  s.targets.clear();
+  bool hopeless = false;
+  for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
+    for (const Id* b = ctx.rhs.begin(*i); b != ctx.rhs.end(*i); ++b) {
+      if (std::binary_search(ctx.lhs.begin(*i), ctx.lhs.end(*i), *b) || !s.in_target.add(*b)) continue;
+      s.targets.push_back(*b);
+      if (!ctx.live[*b]) s.watched.push_back(*b);
+      if (ctx.schemas_by_attribute.length(*b) == 0) hopeless = true;
+    }
   }
+  std::size_t missing = s.targets.size();
   const bool stop_at_targets = goal == Goal::kTargets;
-  if (stop_at_targets && groups.hopeless[g]) return result;
+  if (stop_at_targets && hopeless) return result;
 
   // Whether the remaining targets all lie in a stored closure_G of a group
   // whose left side Z holds: then they lie in closure_G(X') too.
   auto targets_in_memo = [&](Id memo) {
-    for (const Id* t = groups.targets.begin(g); t != groups.targets.end(g); ++t) {
-      if (!s.z.reached.contains(*t) && !std::binary_search(groups.memos.begin(memo), groups.memos.end(memo), *t)) {
+    for (Id t : s.targets) {
+      if (!s.z.reached.contains(t) && !std::binary_search(groups.memos.begin(memo), groups.memos.end(memo), t)) {
         return false;
       }
     }
@@ -889,7 +963,6 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   };
   bool counting_schemas = false;
   bool found_in_memo = false;
-  Id pending_reached = kNone;  // first pending group whose node fired
   auto joined = [&](Id a) {
     if (s.in_target.contains(a)) --missing;
     if (counting_schemas && s.c.reached.contains(a)) {
@@ -904,12 +977,10 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   auto fired = [&](Id node) {
     const Id h = group_of_node(known, node);
     if (h == kNone || h == g || !stop_at_targets) return false;
-    if (groups.memo[h] != kNone) return found_in_memo = targets_in_memo(groups.memo[h]);
-    if (pending_reached == kNone && groups.state[h] == GroupState::kPending) pending_reached = h;
-    return false;
+    return found_in_memo = targets_in_memo(groups.memo[h]);
   };
   auto h = hooks(joined, fired, sinks, s.watched, s.in_target);
-  h.skipped = &known.skip_in_k;
+  h.scope = Scope::kKnown;
 
   // Step 3: Z = closure_K(X').
   start_closure(s.z, known.index.size());
@@ -920,11 +991,10 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   // K did not settle the group, and the costly part would start here: when
   // Z holds the left side of a pending group, that group is grown and stored
   // first (its closure is part of this one), and this growth starts again.
-  // Asked no earlier, so that groups K settles never pay for another's
-  // fixpoint.
-  if (may_demand && pending_reached != kNone) {
-    result.demanded = pending_reached;
-    return result;
+  // Looked for no earlier, so that groups K settles never pay for it.
+  if (may_demand) {
+    result.demanded = pending_group_within_z(groups, ctx.live.size(), s, g);
+    if (result.demanded != kNone) return result;
   }
 
   // C = closure_F(X'); a target outside it is never gained.
@@ -940,8 +1010,8 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
     advance_closure(index, s.c, no_stop);
   }
   if (stop_at_targets) {
-    for (const Id* t = groups.targets.begin(g); t != groups.targets.end(g); ++t) {
-      if (!s.c.reached.contains(*t)) return result;
+    for (Id t : s.targets) {
+      if (!s.c.reached.contains(t)) return result;
     }
   }
 
@@ -1007,8 +1077,11 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   return result;
 }
 
-// Stores the live part of Z as the closure of group g, within the budget.
-void store_group_closure(Groups& groups, const GrowthScratch& s, const std::vector<char>& live, Id g) {
+// Stores the live part of Z as the closure of group g, within the budget,
+// and gives K a node X' with nothing on its right, so that a later closure
+// under K that reaches X' finds it.
+void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& s, const std::vector<char>& live,
+                         Id g) {
   std::vector<Id> sorted;
   for (Id a : s.z.members) {
     if (live[a]) sorted.push_back(a);
@@ -1018,6 +1091,9 @@ void store_group_closure(Groups& groups, const GrowthScratch& s, const std::vect
   groups.memos.ids.insert(groups.memos.ids.end(), sorted.begin(), sorted.end());
   groups.memos.starts.push_back(static_cast<Id>(groups.memos.ids.size()));
   groups.memo[g] = static_cast<Id>(groups.memos.size() - 1);
+  const std::vector<Id> nothing;
+  const Id node = add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
+  known.stored_groups.emplace_back(node, g);
 }
 
 // ---------------------------------------------------------------------------
@@ -1090,23 +1166,10 @@ Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLi
     grouping.group_of[i] = find_or_add_set(grouping.table, grouping.keys, key.data(), key.data() + key.size());
   }
   list_lines_by_group(grouping);
+  grouping.table = IdSetTable{};  // the groups are known by number from here on
   const std::size_t count = grouping.keys.size();
-  groups.hopeless.assign(count, 0);
-  StampSet seen(e.attribute_count, e.first_epoch);
-  std::vector<Id> targets;
   for (Id g = 0; g < count; ++g) {
-    seen.reset();
-    targets.clear();
-    for (const Id* i = grouping.lines.begin(g); i != grouping.lines.end(g); ++i) {
-      for (const Id* b = e.rhs.begin(*i); b != e.rhs.end(*i); ++b) {
-        if (std::binary_search(e.lhs.begin(*i), e.lhs.end(*i), *b) || !seen.add(*b)) continue;
-        targets.push_back(*b);
-        if (by_attribute.length(*b) == 0) groups.hopeless[g] = 1;
-      }
-    }
-    std::sort(targets.begin(), targets.end());
-    groups.targets.ids.insert(groups.targets.ids.end(), targets.begin(), targets.end());
-    groups.targets.starts.push_back(static_cast<Id>(groups.targets.ids.size()));
+    if (grouping.keys.length(g) == 0) groups.empty_key = g;
   }
   groups.state.assign(count, GroupState::kPending);
   groups.reached.assign(count, 0);
@@ -1116,24 +1179,14 @@ Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLi
 }
 
 // K: the embedded lines grouped by left side, then one node per group.
-KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const std::vector<char>& live,
-                       Groups& groups) {
+KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const std::vector<char>& live) {
   Grouping by_lhs;
   by_lhs.group_of.assign(e.lhs.size(), kNone);
   for (std::size_t i = 0; i < e.lhs.size(); ++i) {
     if (embedded[i]) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, e.lhs.begin(i), e.lhs.end(i));
   }
   list_lines_by_group(by_lhs);
-  KnownIndex known(index_groups(e.attribute_count, std::move(by_lhs), e.rhs, live, e.first_epoch,
-                                groups.grouping.keys.size()));
-  known.skip_in_k.assign(known.index.size(), 0);
-  known.first_group_node = static_cast<Id>(known.index.size());
-  known.group_count = static_cast<Id>(groups.grouping.keys.size());
-  const std::vector<Id> nothing;
-  for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
-    add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
-    known.skip_in_k.push_back(0);
-  }
+  KnownIndex known(index_groups(e.attribute_count, std::move(by_lhs), e.rhs, live, e.first_epoch, 0));
   freeze_uses(known.index);
   known.learn_budget = 2 * e.input_ids + (1u << 16);
   return known;
@@ -1155,8 +1208,7 @@ bool settle_group(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, 
       stack.push_back(r.demanded);
       continue;
     }
-    if (r.complete) store_group_closure(groups, s, ctx.live, top);
-    if (groups.memo[top] == kNone) known.skip_in_k[known.first_group_node + top] = 1;
+    if (r.complete) store_group_closure(groups, known, s, ctx.live, top);
     groups.state[top] = GroupState::kDone;
     groups.reached[top] = r.reached;
     all_reached = all_reached && r.reached;
@@ -1179,7 +1231,7 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
   std::vector<char> live(attribute_count, 0);
   for (Id a : lhs.ids) live[a] = 1;
   Groups groups = group_pending(e, pending, by_attribute, live);
-  KnownIndex known = index_known(e, embedded, live, groups);
+  KnownIndex known = index_known(e, embedded, live);
   FullIndex full;
   GrowthScratch s(attribute_count, schemas.size(), e.first_epoch);
   const GrowthContext ctx{schemas, by_attribute, live, lhs, rhs, pending, e.input_ids + (1u << 16), e.first_epoch};
