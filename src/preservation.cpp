@@ -28,22 +28,22 @@
 //     gain only attributes of C \ Z, so only schemas that hold one are
 //     visited, each again only after Z gained one of its attributes while it
 //     still has something to gain (a per-schema count of gainable members).
-//     K and F share one index: closures under K skip the lines outside K,
-//     and closures under F may use K's learned lines, which F implies.
+//     K and F share one index: closures under K never see the lines outside
+//     K, and closures under F also use K's learned lines, which F implies.
 //  4. closure_F(T) is skipped when it is known to cover the schema's gains:
 //     when the strongly connected components of single attributes (edges
 //     a -> b for {a} -> ..b..) make T reach every attribute of X' (then it
 //     holds all of C), or when T is itself a left side of F whose component
 //     in the graph of left sides (P -> Q when Q <= P u rhs(P)) has a stored
 //     closure; otherwise it stops as soon as the schema's gains are reached.
-//  5. Reuse of completed growths: the left side of every group is a node of
-//     K with nothing on its right, so firing it means Z holds that left side
-//     and hence that group's closure_G. When the group's closure is stored,
-//     the targets are looked up there. When K alone did not settle a growth
-//     and it fired the node of a group not yet done, it steps aside: that
-//     group is grown to its fixpoint and stored, and the growth starts again
-//     (each group is stored at most once, so at most one restart per group).
-//     A group done without a stored closure has its node skipped from then on.
+//  5. Reuse of completed growths. When a group's closure_G(X') is stored,
+//     K gets a node X' with nothing on its right: a later closure under K
+//     that fires it holds X', hence all of that closure, and looks its
+//     targets up there. When K alone did not settle a growth and Z holds the
+//     X' of a group not yet done (found through an index from attributes to
+//     groups), the growth steps aside: that group is grown to its fixpoint
+//     and stored, and the growth starts again (each group is stored at most
+//     once, so at most one restart per group).
 //  6. Attributes on no left side ("sinks") are joined to a closure only when
 //     they are targets, so a wide right side such as H -> H1..Hw costs its
 //     width once, not once per growth that reaches H.
