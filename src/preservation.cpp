@@ -394,8 +394,9 @@ std::vector<Id> strong_components(const IdLists& edges) {
   return component;
 }
 
-// Builds adjacency lists over `vertex_count` vertices from (from, to) pairs.
-IdLists adjacency(std::size_t vertex_count, const std::vector<std::pair<Id, Id>>& pairs) {
+// Builds adjacency lists over `vertex_count` vertices from (from, to) pairs,
+// which it takes (and frees) so that they are gone before the lists are used.
+IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>> pairs) {
   IdLists edges;
   edges.starts.assign(vertex_count + 1, 0);
   for (const auto& p : pairs) ++edges.starts[p.first + 1];
@@ -673,7 +674,7 @@ std::vector<Id> attribute_components(const DependencyIndex& index) {
     const Id* live_end = index.rhs.ids.data() + index.sinks_begin[node];
     for (const Id* b = index.rhs.begin(node); b != live_end; ++b) pairs.emplace_back(a, *b);
   }
-  return strong_components(adjacency(index.attribute_count, pairs));
+  return strong_components(adjacency(index.attribute_count, std::move(pairs)));
 }
 
 // Returns how many nodes use attribute a, counting no further than `cap` + 1.
@@ -683,10 +684,8 @@ std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
   return count;
 }
 
-// Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
-// closure_F(P) holds closure_F(Q); nodes of one component share a closure.
-// Returns nothing when the graph has no edge (every component one node).
-std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t first_epoch) {
+// The edges of the graph of left sides; its scratch is gone on return.
+IdLists left_side_edges(const DependencyIndex& index, std::uint32_t first_epoch) {
   std::vector<std::pair<Id, Id>> pairs;
   std::vector<char> followed(index.attribute_count);
   for (Id a = 0; a < index.attribute_count; ++a) followed[a] = use_count(index, a, kEdgeFanout) <= kEdgeFanout;
@@ -708,9 +707,18 @@ std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t firs
     const Id* live_end = index.rhs.ids.data() + index.sinks_begin[p];
     for (const Id* b = index.rhs.begin(p); b != live_end; ++b) visit(*b);
   }
-  if (pairs.empty()) return {};
-  return strong_components(adjacency(index.size(), pairs));
+  return adjacency(index.size(), std::move(pairs));
 }
+
+// Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
+// closure_F(P) holds closure_F(Q); nodes of one component share a closure.
+// Returns nothing when the graph has no edge (every component one node).
+std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t first_epoch) {
+  IdLists edges = left_side_edges(index, first_epoch);
+  if (edges.ids.empty()) return {};
+  return strong_components(edges);
+}
+
 
 // Registers entry e of `sets` in the table unless an equal set is there.
 void add_existing_set(IdSetTable& table, const IdLists& sets, Id e) {
