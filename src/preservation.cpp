@@ -396,7 +396,7 @@ std::vector<Id> strong_components(const IdLists& edges) {
 
 // Builds adjacency lists over `vertex_count` vertices from (from, to) pairs,
 // which it takes (and frees) so that they are gone before the lists are used.
-IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>> pairs) {
+IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>>&& pairs) {
   IdLists edges;
   edges.starts.assign(vertex_count + 1, 0);
   for (const auto& p : pairs) ++edges.starts[p.first + 1];
@@ -404,6 +404,7 @@ IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>> pairs
   edges.ids.resize(pairs.size());
   std::vector<Id> fill(edges.starts.begin(), edges.starts.end() - 1);
   for (const auto& p : pairs) edges.ids[fill[p.first]++] = p.second;
+  std::vector<std::pair<Id, Id>>().swap(pairs);
   return edges;
 }
 
