@@ -245,6 +245,9 @@ enum class SinkMode { kWatched, kAll };
 // returning true stops the closure.
 template <typename Joined, typename Fired>
 struct ClosureHooks {
+  ClosureHooks(Joined j, Fired f, SinkMode s, const std::vector<Id>& w, const StampSet& ws)
+      : joined(j), fired(f), sinks(s), watched(&w), watched_set(&ws) {}
+
   Joined joined;
   Fired fired;
   SinkMode sinks;
@@ -256,7 +259,7 @@ struct ClosureHooks {
 template <typename Joined, typename Fired>
 ClosureHooks<Joined, Fired> hooks(Joined joined, Fired fired, SinkMode sinks, const std::vector<Id>& watched,
                                   const StampSet& watched_set) {
-  return ClosureHooks<Joined, Fired>{joined, fired, sinks, &watched, &watched_set};
+  return ClosureHooks<Joined, Fired>(joined, fired, sinks, watched, watched_set);
 }
 
 // Lets `run` count the nodes of an index that grew to `node_count` nodes.
@@ -851,6 +854,18 @@ struct GrowthScratch {
 
 // What a growth reads besides its scratch.
 struct GrowthContext {
+  GrowthContext(const IdLists& schemas_in, const IdLists& by_attribute, const std::vector<char>& live_in,
+                const IdLists& lhs_in, const IdLists& rhs_in, const std::vector<Id>& outside_k_lines,
+                std::size_t budget_in, std::uint32_t epoch)
+      : schemas(schemas_in),
+        schemas_by_attribute(by_attribute),
+        live(live_in),
+        lhs(lhs_in),
+        rhs(rhs_in),
+        outside_k(outside_k_lines),
+        budget(budget_in),
+        first_epoch(epoch) {}
+
   const IdLists& schemas;
   const IdLists& schemas_by_attribute;
   const std::vector<char>& live;  // attribute on some left side of F
@@ -862,47 +877,55 @@ struct GrowthContext {
 };
 
 // Returns whether every attribute of X' has its single-attribute component
-// among those stamped in s.marks: then closure_F(T) holds X', hence all
-// of C.
-bool reaches_whole_left_side(const FullIndex& full, const GrowthScratch& s, const Id* x_begin, const Id* x_end) {
+// among those stamped in `components`: then closure_F(T) holds X', hence
+// all of C.
+bool reaches_whole_left_side(const FullIndex& full, const StampSet& components, const Id* x_begin,
+                             const Id* x_end) {
   for (const Id* a = x_begin; a != x_end; ++a) {
-    if (!s.marks.contains(full.attribute_rep[*a])) return false;
+    if (!components.contains(full.attribute_rep[*a])) return false;
   }
   return true;
 }
 
-// Fills s.gained with the attributes of s.gains in closure_F(s.t_list), using
-// the shortcuts of step 4 before running an early-stopping closure.
-void gains_of_step(FullIndex& full, const DependencyIndex& index, GrowthScratch& s, const Id* x_begin,
-                   const Id* x_end, SinkMode sinks) {
-  s.gained.clear();
-  s.marks.reset();
-  for (Id a : s.t_list) s.marks.add(full.attribute_rep[a]);
-  if (reaches_whole_left_side(full, s, x_begin, x_end)) {
-    s.gained = s.gains;  // every gainable attribute lies in C, and C <= closure_F(T)
+// What closures watch for: the sink mode and the watched sinks.
+struct SinkWatch {
+  SinkMode mode;
+  const std::vector<Id>& watched;
+  const StampSet& watched_set;
+};
+
+// Returns in `gained` the attributes of `gains` that lie in closure_F(t),
+// for X' = [x_begin, x_end): the shortcuts of step 4 first, then a closure
+// run in `run` that stops once every gain is reached. `marks` is scratch.
+void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vector<Id>& t,
+                   const std::vector<Id>& gains, const Id* x_begin, const Id* x_end, const SinkWatch& sinks,
+                   ClosureRun& run, StampSet& marks, std::vector<Id>& gained) {
+  gained.clear();
+  marks.reset();
+  for (Id a : t) marks.add(full.attribute_rep[a]);
+  if (reaches_whole_left_side(full, marks, x_begin, x_end)) {
+    gained = gains;  // every gainable attribute lies in C, and C <= closure_F(T)
     return;
   }
   std::size_t unreached = 0;
-  s.marks.reset();
-  const Id node = find_set(full.table, index.lhs, s.t_list.data(), s.t_list.data() + s.t_list.size());
-  const Id memo = node == kNone ? kNoMemo : component_closure(full, index, s.t, node);
-  for (Id g : s.gains) {
+  marks.reset();  // now: the gains not yet reached
+  const Id node = find_set(full.table, index.lhs, t.data(), t.data() + t.size());
+  const Id memo = node == kNone ? kNoMemo : component_closure(full, index, run, node);
+  for (Id g : gains) {
     if (memo != kNoMemo && std::binary_search(full.memos.begin(memo), full.memos.end(memo), g)) {
-      s.gained.push_back(g);  // T is a left side of F whose component's closure holds g
+      gained.push_back(g);  // T is a left side of F whose component's closure holds g
     } else {
-      s.marks.add(g);
+      marks.add(g);
       ++unreached;
     }
   }
   if (unreached == 0) return;
-  auto h = hooks([&](Id a) { return s.marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks,
-                 s.watched, s.in_target);
-  start_closure(s.t, index.size());
-  if (!seed_closure(index, s.t, s.t_list.data(), s.t_list.data() + s.t_list.size(), h)) {
-    advance_closure(index, s.t, h);
-  }
-  for (Id g : s.gains) {
-    if (s.marks.contains(g) && s.t.reached.contains(g)) s.gained.push_back(g);
+  auto h = hooks([&](Id a) { return marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks.mode,
+                 sinks.watched, sinks.watched_set);
+  start_closure(run, index.size());
+  if (!seed_closure(index, run, t.data(), t.data() + t.size(), h)) advance_closure(index, run, h);
+  for (Id g : gains) {
+    if (marks.contains(g) && run.reached.contains(g)) gained.push_back(g);
   }
 }
 
@@ -1054,7 +1077,8 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
         s.gains.push_back(*a);
       }
     }
-    gains_of_step(full, index, s, x_begin, x_end, sinks);
+    gains_of_step(full, index, s.t_list, s.gains, x_begin, x_end, SinkWatch{sinks, s.watched, s.in_target}, s.t,
+                  s.marks, s.gained);
     if (s.gained.empty()) continue;
     // T -> gained lies in the projection of F onto schema j, so in G, even
     // when the closure behind it stopped early: every attribute in `gained`
@@ -1243,7 +1267,7 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
   KnownIndex known = index_known(e, embedded, live);
   FullIndex full;
   GrowthScratch s(attribute_count, schemas.size(), e.first_epoch);
-  const GrowthContext ctx{schemas, by_attribute, live, lhs, rhs, pending, e.input_ids + (1u << 16), e.first_epoch};
+  const GrowthContext ctx(schemas, by_attribute, live, lhs, rhs, pending, e.input_ids + (1u << 16), e.first_epoch);
 
   bool all_preserved = true;
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
