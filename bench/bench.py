@@ -8,6 +8,10 @@ ratio, checks fdpreserve's verdict against the expected one and its echo against
 the floor's byte for byte. Small workloads are also run once by the reference
 program (the plain set-algebra engine), whose whole output must be identical.
 
+Structured worst cases (--hard-gen, the shared gen_hard.py) are run at two sizes
+eight times apart in lines; their table gives the growth exponent fitted to the
+two median wall times and the larger size's ratios to the floor.
+
 Wall time is taken here around the whole child process, start-up included.
 Peak memory comes from GNU time's %M on the warm-up run: a child started by
 Python itself would report Python's own resident size as a lower bound.
@@ -15,6 +19,7 @@ Python itself would report Python's own resident size as a lower bound.
 import argparse
 import datetime
 import json
+import math
 import os
 import platform
 import signal
@@ -41,6 +46,11 @@ TARGETS = {
 }
 # Least speedup of fdpreserve over the reference program.
 REFERENCE_TARGET = 1000.0
+# Structured worst cases: most growth exponent from the smaller size to the
+# larger, and ratios to the floor at the larger size.
+HARD_EXPONENT_TARGET = 1.3
+HARD_WALL_TARGET = 20.0
+HARD_MEMORY_TARGET = 4.0
 
 
 class Workload:
@@ -55,6 +65,7 @@ class Workload:
         self.group = group        # "main", "series" (chart only) or "reference"
         self.reference = reference
         self.deps = deps
+        self.lines = None         # all lines of the file, counted before measuring
 
 
 def plan(quick, seeds):
@@ -93,9 +104,38 @@ def plan(quick, seeds):
     return items
 
 
-def generate(gen, work, family, args, seed):
+def plan_hard(quick):
+    """Returns [(shape name, family, smaller args, larger args)]: each shape of
+    gen_hard.py at two sizes eight times apart in lines."""
+    if quick:
+        return [
+            ("cycleentry K=N", "cycleentry", (1000, 1000), (8000, 8000)),
+            ("paircycle K=N", "paircycle", (1000, 1000), (8000, 8000)),
+            ("hub W=N", "hub", (1000, 1000), (8000, 8000)),
+            ("hub 1 N", "hub", (1, 2500), (1, 20000)),
+            ("hotpair M=N", "hotpair", (2500, 2500), (20000, 20000)),
+            ("grid H", "grid", (88,), (250,)),
+            ("fewattrs M", "fewattrs", (12500,), (100000,)),
+        ]
+    return [
+        ("cycleentry K=N", "cycleentry", (12500, 12500), (100000, 100000)),
+        ("paircycle K=N", "paircycle", (12500, 12500), (100000, 100000)),
+        ("hub W=N", "hub", (12500, 12500), (100000, 100000)),
+        ("hub 1 N", "hub", (1, 40000), (1, 320000)),
+        ("hotpair M=N", "hotpair", (40000, 40000), (320000, 320000)),
+        ("grid H", "grid", (350,), (990,)),  # 122,500 and 980,100 dependencies
+        ("fewattrs M", "fewattrs", (125000,), (1000000,)),
+    ]
+
+
+def count_lines(path):
+    with open(path, "rb") as f:
+        return sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
+
+
+def generate(gen, work, family, args, seed, prefix=""):
     """Writes the generated input once and returns its path; reuses it later."""
-    stem = "-".join([family] + [str(a) for a in args])
+    stem = prefix + "-".join([family] + [str(a) for a in args])
     if seed is not None:
         stem += f"-s{seed}"
     path = os.path.join(work, "inputs", stem + ".txt")
@@ -232,6 +272,7 @@ def summarise(rows):
             "seeds": [w.seed for w, _ in items if w.seed is not None],
             "bytes": int(statistics.median(os.path.getsize(w.path) for w, _ in items)),
             "deps": int(statistics.median(w.deps for w, _ in items)),
+            "lines": int(statistics.median(w.lines for w, _ in items)),
             "tool_s": statistics.median(r["tool_s"] for r in rs),
             "floor_s": statistics.median(r["floor_s"] for r in rs),
             "tool_kib": statistics.median(r["tool_kib"] for r in rs),
@@ -272,7 +313,7 @@ def main_table(summaries, quick):
     ]
     met_all = []
     for s in summaries:
-        if s["group"] == "series":
+        if s["group"] in ("series", "hard"):
             continue
         wall_t, mem_t = targets_for(s)
         if s["group"] == "reference" and s["family"] != "worked" and s["family"] != "real":
@@ -337,6 +378,40 @@ def reference_table(summaries, ref_timeout, ref_max_bytes, quick):
     return lines, met_all
 
 
+def hard_table(summaries, hard_plan, quick):
+    """The structured worst cases: per shape, both sizes, the fitted growth
+    exponent and the larger size's ratios to the floor."""
+    lines = [
+        "| shape | lines | fdpreserve | floor | lines ×8 | fdpreserve | floor | growth exponent "
+        "| wall ratio | memory ratio | fdpreserve peak | floor peak | verdict | target | met |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|---|",
+    ]
+    by_name = {s["name"]: s for s in summaries}
+    met_all = []
+    for shape, family, small_args, large_args in hard_plan:
+        small = by_name[" ".join([family] + [str(a) for a in small_args])]
+        large = by_name[" ".join([family] + [str(a) for a in large_args])]
+        exponent = math.log(large["tool_s"] / small["tool_s"]) / math.log(large["lines"] / small["lines"])
+        goals = [f"exponent ≤ {HARD_EXPONENT_TARGET:g}", f"wall ≤ {HARD_WALL_TARGET:g}×",
+                 f"memory ≤ {HARD_MEMORY_TARGET:g}×"]
+        met = [exponent <= HARD_EXPONENT_TARGET, large["wall_ratio"] <= HARD_WALL_TARGET,
+               large["mem_ratio"] <= HARD_MEMORY_TARGET]
+        checks_ok = all(x["verdict_ok"] and x["echo_ok"] for x in (small, large))
+        met_text = "yes" if all(met) else "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")"
+        if quick:
+            goals, met_text = [], "–"
+        else:
+            met_all += [(large["name"], g, m) for g, m in zip(goals, met)]
+        lines.append(
+            f"| {shape}: {small['name']} → {large['name']} | {small['lines']:,} | {fmt_time(small['tool_s'])} | "
+            f"{fmt_time(small['floor_s'])} | {large['lines']:,} | {fmt_time(large['tool_s'])} | "
+            f"{fmt_time(large['floor_s'])} | {exponent:.2f} | {fmt_ratio(large['wall_ratio'])} | "
+            f"{fmt_ratio(large['mem_ratio'])} | {fmt_mib(large['tool_kib'])} | {fmt_mib(large['floor_kib'])} | "
+            f"{' / '.join(large['verdicts'])}{'' if checks_ok else ' (CHECKS FAILED)'} | "
+            f"{', '.join(goals) or '–'} | {met_text} |")
+    return lines, met_all
+
+
 def chart_data(summaries):
     """Rows of (family, deps, fdpreserve s, floor s) for the log-log chart."""
     rows = []
@@ -355,6 +430,7 @@ def main():
     ap.add_argument("--gen", required=True, help="workload generator script")
     ap.add_argument("--data", required=True, help="folder of real workloads (*.txt, *.stats.json)")
     ap.add_argument("--worked", required=True, help="the worked example input")
+    ap.add_argument("--hard-gen", help="generator of the structured worst cases (gen_hard.py); none: no such table")
     ap.add_argument("--work", required=True, help="folder for inputs, outputs and results")
     ap.add_argument("--quick", action="store_true", help="small sizes only, to test the driver")
     ap.add_argument("--repeats", type=int, default=5,
@@ -383,6 +459,15 @@ def main():
         expected = NOT_PRESERVED if family == "derivedbad" else PRESERVED
         name = " ".join([family] + [str(x) for x in args])
         workloads.append(Workload(name, family, path, expected, seed, args, group, ref))
+    hard_plan = plan_hard(a.quick) if a.hard_gen else []
+    hard_jobs = [(family, args) for _, family, small, large in hard_plan for args in (small, large)]
+    if hard_jobs:
+        print(f"generating {len(hard_jobs)} structured worst cases ...", file=sys.stderr, flush=True)
+        with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+            hard_paths = list(pool.map(lambda j: generate(a.hard_gen, a.work, j[0], j[1], None, "hard-"), hard_jobs))
+        for (family, args), path in zip(hard_jobs, hard_paths):
+            name = " ".join([family] + [str(x) for x in args])
+            workloads.append(Workload(name, family, path, PRESERVED, None, args, "hard", False))
     real = sorted(f for f in os.listdir(a.data) if f.endswith(".txt"))
     for f in real:
         path = os.path.join(a.data, f)
@@ -396,6 +481,7 @@ def main():
     for w in workloads:
         if w.deps is None:
             w.deps = count_dependencies(w.path)
+        w.lines = count_lines(w.path)
 
     rows = []
     for i, w in enumerate(workloads, 1):
@@ -426,13 +512,21 @@ def main():
                  f"above, process start-up included.", ""]
     floor_lines, floor_met = main_table(summaries, a.quick)
     ref_table, ref_met = reference_table(summaries, a.ref_timeout, a.ref_max_bytes, a.quick)
-    goals = floor_met + ref_met
+    hard_lines, hard_met = [], []
+    if hard_plan:
+        table, hard_met = hard_table(summaries, hard_plan, a.quick)
+        hard_lines = ["", "### Structured worst cases", "",
+                      "Shapes from gen_hard.py (all preserving), each at two sizes eight times apart in lines. "
+                      "The growth exponent is fitted to fdpreserve's median wall times at the two sizes "
+                      "(log of the time ratio over log of the line ratio); the ratios to the floor are those "
+                      "of the larger size.", ""] + table
+    goals = floor_met + ref_met + hard_met
     missed = [f"{name} ({goal})" for name, goal, ok in goals if not ok]
     summary = []
     if goals:
         summary = ["", f"Targets met: {len(goals) - len(missed)} of {len(goals)}."
                    + (" Not met: " + "; ".join(missed) + "." if missed else "")]
-    text = "\n".join(header + floor_lines + ref_lines + ref_table + summary) + "\n"
+    text = "\n".join(header + floor_lines + ref_lines + ref_table + hard_lines + summary) + "\n"
     print(text)
     with open(os.path.join(results_dir, "results.md"), "w") as f:
         f.write(text)
@@ -445,6 +539,15 @@ def main():
                 f.write(("\n\n" if family else "") + f"# {fam}\n")
             family = fam
             f.write(f"{fam} {deps} {t:.6f} {fl:.6f}\n")
+    if hard_plan:
+        with open(os.path.join(results_dir, "hard_shapes.dat"), "w") as f:
+            f.write("# columns: shape lines fdpreserve_s floor_s (medians); one block per shape\n")
+            by_name = {s["name"]: s for s in summaries}
+            for i, (shape, family, small_args, large_args) in enumerate(hard_plan):
+                f.write(("\n\n" if i else "") + f"# {shape}\n")
+                for args in (small_args, large_args):
+                    s = by_name[" ".join([family] + [str(x) for x in args])]
+                    f.write(f"{shape.split()[0]} {s['lines']} {s['tool_s']:.6f} {s['floor_s']:.6f}\n")
     with open(os.path.join(results_dir, "results.json"), "w") as f:
         json.dump(summaries, f, indent=1)
     failed = [s["name"] for s in summaries

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Benchmark of fdpreserve: builds the tool and the reference program in Release
 # mode and the echo-only floor, runs all three on generated and real workloads
-# (bench/bench.py), prints a Markdown table and draws the log-log chart.
+# (bench/bench.py), prints Markdown tables and draws the log-log charts. The
+# structured worst cases come from the shared gen_hard.py.
 #
-#   bench/run.sh            full run (about 20 minutes on 2 cores); writes the
+#   bench/run.sh            full run (about 10 minutes on 2 cores); writes the
 #                           table and chart to bench/results/
 #   bench/run.sh --quick    small inputs only, to test the driver (a minute);
 #                           results stay in the build folder
@@ -24,9 +25,10 @@ for arg in "$@"; do
 done
 
 gen="${shared}/bench/gen_perf.py"
+hard_gen="${shared}/bench/gen_hard.py"
 floor_src="${shared}/bench/floor.cpp"
 data="${shared}/data/fd-workloads"
-for need in "${gen}" "${floor_src}" "${data}"; do
+for need in "${gen}" "${hard_gen}" "${floor_src}" "${data}"; do
   if [[ ! -e "${need}" ]]; then
     echo "bench: ${need} not found; set FDPRESERVE_SHARED to the shared folder" >&2
     exit 1
@@ -73,14 +75,16 @@ python3 "${root}/bench/bench.py" \
   --tool "${build}/fdpreserve" \
   --reference "${build}/bench/fdpreserve_reference" \
   --floor "${build}/floor" \
-  --gen "${gen}" --data "${data}" --worked "${root}/examples/worked.txt" \
+  --gen "${gen}" --hard-gen "${hard_gen}" --data "${data}" --worked "${root}/examples/worked.txt" \
   --work "${work}" "$@" || status=$?
 
 results="${work}/results"
 if [[ "${have_gnuplot}" == 1 ]]; then
   gnuplot -e "datafile='${results}/time_vs_deps.dat'; outfile='${results}/time_vs_deps.png'" \
     "${root}/bench/time_vs_deps.gp"
-  echo "== chart: ${results}/time_vs_deps.png" >&2
+  gnuplot -e "datafile='${results}/hard_shapes.dat'; outfile='${results}/hard_shapes.png'" \
+    "${root}/bench/hard_shapes.gp"
+  echo "== charts: ${results}/time_vs_deps.png, ${results}/hard_shapes.png" >&2
 else
   echo "bench: gnuplot not available (Debian package gnuplot-nox); no chart drawn" >&2
 fi
@@ -101,9 +105,17 @@ if [[ "${quick}" == 0 ]]; then
       echo
       echo "![wall time against number of dependencies, log-log](time_vs_deps.png)"
     fi
+    if [[ -f "${results}/hard_shapes.png" ]]; then
+      echo
+      echo "### Structured worst cases: wall time against lines"
+      echo
+      echo "![structured worst cases, wall time against lines, log-log](hard_shapes.png)"
+    fi
   } > "${published}/README.md"
-  cp "${results}/time_vs_deps.dat" "${published}/"
-  [[ -f "${results}/time_vs_deps.png" ]] && cp "${results}/time_vs_deps.png" "${published}/"
+  cp "${results}/time_vs_deps.dat" "${results}/hard_shapes.dat" "${published}/"
+  for chart in time_vs_deps.png hard_shapes.png; do
+    [[ -f "${results}/${chart}" ]] && cp "${results}/${chart}" "${published}/"
+  done
   echo "== published to bench/results/" >&2
 fi
 exit "${status}"

@@ -1,7 +1,13 @@
 // Differential fuzz target: the fast engine (preserves) must give the verdict
-// of the reference engine (preserves_reference) on every input.
+// of the reference engine (preserves_reference) on every input, and
+// lost_dependencies must report a loss exactly when preserves finds one.
 //
-// The fuzz bytes are decoded into an input text over a small alphabet: "->",
+// A first byte of 0xf8 or more selects a structured input instead: one of
+// the hard shapes of tests/hard_shapes.h (cycles entered from many places,
+// pair cycles, hubs, hot pairs, shuffled grids, few attributes), drawn from a
+// generator seeded with the remaining bytes.
+//
+// Otherwise the fuzz bytes are decoded into an input text over a small alphabet: "->",
 // ',', LF and space stay as they are, and every other run of bytes becomes one
 // of six one-letter names. With at most seven names (the empty one included)
 // schemas and dependencies overlap often, so both verdicts are common, and
@@ -9,9 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "../tests/hard_shapes.h"
 #include "analysis.h"
 #include "preservation.h"
 #include "reader.h"
@@ -48,13 +56,23 @@ std::string decode(const std::uint8_t* data, std::size_t size) {
   return text;
 }
 
+constexpr std::uint8_t kStructured = 0xf8;
+
+std::string structured(const std::uint8_t* data, std::size_t size) {
+  std::seed_seq seed(data + 1, data + size);
+  std::mt19937 rng(seed);
+  return hard_shape_input(rng, (data[0] - kStructured) % kHardShapes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
-  const std::string text = decode(data, size);
+  const std::string text = size > 0 && data[0] >= kStructured ? structured(data, size) : decode(data, size);
   const ParsedInput input = parse_input(std::vector<char>(text.begin(), text.end()));
   const bool fast = preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
+  const std::vector<LostDependency> lost = lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs);
+  if (lost.empty() != fast) std::abort();
   Decomposition r;
   DependencyList f;
   to_name_sets(input, r, f);

@@ -1,32 +1,70 @@
 // The fast preservation test.
 //
-// A decomposition R1..Rk preserves F when every f: X -> Y of F follows from
-// G, the union of the projections of F onto the schemas. The textbook test
-// grows Z from X by Z += closure_F(Z & Ri) & Ri over all schemas until
-// nothing changes, and checks Y <= Z; Z is then closure_G(X). This file
-// decides the same thing with much less work:
+// A decomposition R1..Rk preserves F when every X -> Y of F follows from G,
+// the union of the projections of F onto the schemas: Y <= closure_G(X). The
+// textbook computes closure_G(X) by the Z-growth, Z += closure_F(Z & Ri) & Ri
+// over all schemas until nothing changes. Every step of it proves that
+// T = Z & Ri -> (closure_F(T) & Ri) \ T lies in the projection onto Ri, hence
+// in G. This file computes the same closures with the work shared:
 //
-//  1. A dependency with Y <= X, or with X u Y inside one schema, is in G
-//     outright and needs no closure (the schema at the dependency's position
-//     and the previous one's holder are tried first, then the schemas of its
-//     rarest attribute through an index from attribute to schemas).
-//  2. The remaining dependencies are first tried against the "known" set:
-//     the embedded dependencies plus every X -> Z already proved. Everything
-//     known lies in G+, so closure_known(X) <= closure_G(X), and a right side
-//     found there is preserved. Data-mined dependency lists are mostly
-//     derivable from embedded ones, so this settles nearly all of them.
-//  3. Only what is left runs the Z growth, as a worklist: a schema is looked
-//     at again only when Z gained one of its attributes, and only when it
-//     holds an attribute of C = closure_F(X) not yet in Z (nothing outside C
-//     can ever be gained). A closure_F(Z & Ri) stops as soon as it has reached
-//     every attribute that could be gained, and is skipped altogether when
-//     Z & Ri determines all of X through single-attribute dependencies
-//     (strongly connected components), because its closure then holds C.
+//  1. Lines that need no closure: Y <= X, or X u Y inside one schema (such a
+//     dependency is in G). The schema test tries the schema at the line's
+//     position and the last one that held a line, then the schemas of the
+//     rarest attribute, or, when that attribute is in many schemas, the
+//     narrow schemas that hold its pair with the second-rarest (a sorted pair
+//     index) plus the wide schemas that hold it.
+//  2. Only distinct content is worked on. Dependencies are indexed once per
+//     distinct left side, right sides merged. The remaining lines are grouped
+//     by X' = X & S & L, where S is the set of attributes in some schema and
+//     L those on some left side of F: an attribute in no schema never lies in
+//     a T, and one on no left side adds only itself to a closure, so
+//     closure_G(X) = X u closure_G(X') and lines with one X' share one
+//     growth. Targets are Y \ X; one in no schema is never gained.
+//  3. Per group, Z starts as closure_K(X') under the known set K: the
+//     embedded dependencies and every T -> gained that a step proved (each
+//     stores at most twice its schema's width, never a whole Z). It is a
+//     counter-based closure that later steps resume rather than restart.
+//     Only if it misses a target is C = closure_F(X') computed: a schema can
+//     gain only attributes of C \ Z, so only schemas that hold one are
+//     visited, each again only after Z gained one of its attributes while it
+//     still has something to gain (a per-schema count of gainable members).
+//     K and F share one index: closures under K never see the lines outside
+//     K, and closures under F also use K's learned lines, which F implies.
+//  4. closure_F(T) is skipped when it is known to cover the schema's gains:
+//     when the strongly connected components of single attributes (edges
+//     a -> b for {a} -> ..b..) make T reach every attribute of X' (then it
+//     holds all of C), or when T is itself a left side of F whose component
+//     in the graph of left sides (P -> Q when Q <= P u rhs(P)) has a stored
+//     closure; otherwise it stops as soon as the schema's gains are reached.
+//  5. Reuse of completed growths. When a group's closure_G(X') is stored,
+//     K gets a node X' with nothing on its right: a later closure under K
+//     that fires it holds X', hence all of that closure, and looks its
+//     targets up there. When K alone did not settle a growth and Z holds the
+//     X' of a group not yet done (found through an index from attributes to
+//     groups), the growth steps aside: that group is grown to its fixpoint
+//     and stored, and the growth starts again (each group is stored at most
+//     once, so at most one restart per group).
+//  6. Attributes on no left side ("sinks") are joined to a closure only when
+//     they are targets, so a wide right side such as H -> H1..Hw costs its
+//     width once, not once per growth that reaches H.
 //
-// Closures are the counter-based linear-time algorithm (Beeri and Bernstein):
-// each dependency counts the left-side attributes not yet reached and fires
-// at zero. Per-closure state is stamped with an epoch instead of cleared, so
-// a closure costs what it touches, not the size of F.
+// Stored closures and learned dependencies each stay within a budget of the
+// input's size; past it the engine simply stops storing (still exact).
+//
+// Cost. Step 1 is O(|X u Y| log w) per line when the rarest attribute's
+// schemas are few or narrow, and O(|X u Y| c) with c the wide schemas holding
+// it otherwise; step 2 is linear in the input (hash tables). A growth costs
+// the closures it runs, each linear in the part of the index it touches
+// (Beeri and Bernstein), plus the width of every schema it visits.
+// Worst case, with no shortcut applying: each of the g groups that K does
+// not settle visits O(sum |Ri|) schemas (a schema is revisited only after Z
+// gained one of its attributes), each running one closure_F in O(||F||), so
+// O(g * sum |Ri| * ||F||) time, cubic in the input size; memory stays linear
+// in the input. Approaching it takes many distinct left sides that K does not
+// settle and whose growths gain one attribute per schema along long chains of
+// schemas, with step closures that are long and meet no shortcut: no strongly
+// connected components, attributes on more than 64 left sides (which hides
+// the graph of left sides), and no other group's left side on the way.
 #include "preservation.h"
 
 #include <algorithm>
@@ -34,101 +72,422 @@
 #include <utility>
 #include <vector>
 
+StampSet::StampSet(std::size_t size, std::uint32_t first_epoch)
+    : epoch_(first_epoch == 0 ? 1 : first_epoch), stamp_(size, 0) {}
+
+void StampSet::reset() {
+  if (++epoch_ == 0) {
+    // Wrapped: stamps from 2^32 epochs ago would match again; zero them all.
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    epoch_ = 1;
+  }
+}
+
 namespace {
 
 using Id = std::uint32_t;
+constexpr Id kNone = ~Id{0};
 
-// Dependencies indexed for closure: for every attribute, the dependencies
-// that hold it on their left side.
-struct DependencyIndex {
-  std::vector<std::vector<Id>> uses;  // attribute -> dependencies
-  std::vector<Id> lhs_size;           // per dependency
-  IdLists rhs;                        // per dependency
-  std::vector<Id> unconditional;      // dependencies with an empty left side
+// ---------------------------------------------------------------------------
+// Hash table of id sets: maps a sorted id set to the number of the entry in
+// an IdLists that holds it. Open addressing, load at most one half.
+
+struct IdSetTable {
+  std::vector<Id> slots;  // entry number, or kNone
+  std::size_t count = 0;
 };
 
-void add_dependency(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, const Id* rhs_begin,
-                    const Id* rhs_end) {
-  const auto dep = static_cast<Id>(index.lhs_size.size());
-  index.lhs_size.push_back(static_cast<Id>(lhs_end - lhs_begin));
-  for (const Id* a = lhs_begin; a != lhs_end; ++a) index.uses[*a].push_back(dep);
-  if (lhs_begin == lhs_end) index.unconditional.push_back(dep);
-  index.rhs.ids.insert(index.rhs.ids.end(), rhs_begin, rhs_end);
-  index.rhs.starts.push_back(static_cast<Id>(index.rhs.ids.size()));
+std::uint64_t hash_ids(const Id* begin, const Id* end) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(end - begin);
+  for (const Id* a = begin; a != end; ++a) {
+    h = (h ^ *a) * 0xff51afd7ed558ccdULL;
+    h ^= h >> 32;
+  }
+  return h;
 }
 
-// Scratch state of closures over one index, reused from call to call.
-struct ClosureScratch {
-  std::uint32_t epoch = 0;
-  std::vector<std::uint32_t> member_epoch;  // attribute is a member when equal to epoch
-  std::vector<std::uint32_t> count_epoch;   // dependency's counter is live when equal to epoch
-  std::vector<Id> missing;                  // left-side attributes not yet reached
-  std::vector<Id> members;                  // the closure, in the order reached
+bool same_ids(const IdLists& sets, Id entry, const Id* begin, const Id* end) {
+  return sets.length(entry) == static_cast<std::size_t>(end - begin) && std::equal(begin, end, sets.begin(entry));
+}
+
+// Returns the entry of `sets` equal to [begin, end), or kNone.
+Id find_set(const IdSetTable& table, const IdLists& sets, const Id* begin, const Id* end) {
+  if (table.slots.empty()) return kNone;
+  const std::size_t mask = table.slots.size() - 1;
+  for (std::size_t slot = hash_ids(begin, end) & mask;; slot = (slot + 1) & mask) {
+    const Id entry = table.slots[slot];
+    if (entry == kNone || same_ids(sets, entry, begin, end)) return entry;
+  }
+}
+
+void place_entry(IdSetTable& table, const IdLists& sets, Id entry) {
+  const std::size_t mask = table.slots.size() - 1;
+  std::size_t slot = hash_ids(sets.begin(entry), sets.end(entry)) & mask;
+  while (table.slots[slot] != kNone) slot = (slot + 1) & mask;
+  table.slots[slot] = entry;
+}
+
+// Returns the entry of `sets` equal to [begin, end), appending the set as a
+// new entry when there is none. [begin, end) must not point into `sets`.
+Id find_or_add_set(IdSetTable& table, IdLists& sets, const Id* begin, const Id* end) {
+  const Id found = find_set(table, sets, begin, end);
+  if (found != kNone) return found;
+  const auto entry = static_cast<Id>(sets.size());
+  sets.ids.insert(sets.ids.end(), begin, end);
+  sets.starts.push_back(static_cast<Id>(sets.ids.size()));
+  if (2 * (table.count + 1) > table.slots.size()) {
+    table.slots.assign(std::max<std::size_t>(16, 2 * table.slots.size()), kNone);
+    for (Id e = 0; e < entry; ++e) place_entry(table, sets, e);
+  }
+  place_entry(table, sets, entry);
+  ++table.count;
+  return entry;
+}
+
+// ---------------------------------------------------------------------------
+// Dependency indexes and the counter-based closure (Beeri and Bernstein):
+// every node (one left side) counts its left-side attributes not yet reached
+// and fires at zero, so a closure costs the uses of the attributes it reaches.
+
+// The uses of an attribute (nodes with it on their left side) are one array
+// for the nodes present when the index is frozen, and a linked list for
+// nodes added later (learned ones): a list per attribute would cost more
+// than the rest of the index on inputs with many attributes.
+struct DependencyIndex {
+  std::size_t attribute_count;
+  IdLists lhs;                    // per node
+  IdLists rhs;                    // per node: live attributes, then sinks, each ascending
+  std::vector<Id> sinks_begin;    // per node: position in rhs.ids where its sinks start
+  std::vector<Id> unconditional;  // nodes with an empty left side, outside K excepted
+  std::vector<Id> unconditional_outside_k;
+  bool frozen = false;
+  IdLists frozen_uses;                        // attribute -> nodes added before freezing
+  std::vector<Id> first_later_use;            // attribute -> entry in later_uses, or kNone
+  std::vector<Id> first_outside_use;          // the same for nodes outside K
+  std::vector<std::pair<Id, Id>> later_uses;  // (node, next entry)
+
+  explicit DependencyIndex(std::size_t n) : attribute_count(n) {}
+  std::size_t size() const { return lhs.size(); }
 };
 
-bool is_member(const ClosureScratch& s, Id a) { return s.member_epoch[a] == s.epoch; }
+// Which closures see a node: all, or only those under F (a line outside K).
+enum class Scope { kKnown, kOutsideK };
 
-// Computes the closure of [begin, end) under `index` into s.members. Calls
-// stop(a) for every attribute as it joins, and returns true as soon as stop
-// does, leaving the closure incomplete; returns false when it is complete.
-template <typename Stop>
-bool close(const DependencyIndex& index, ClosureScratch& s, const Id* begin, const Id* end, Stop stop) {
-  ++s.epoch;
-  s.count_epoch.resize(index.lhs_size.size(), 0);
-  s.missing.resize(index.lhs_size.size(), 0);
-  s.members.clear();
-  auto join = [&](Id a) {
-    if (s.member_epoch[a] == s.epoch) return false;
-    s.member_epoch[a] = s.epoch;
-    s.members.push_back(a);
-    return stop(a);
-  };
-  auto fire = [&](Id dep) {
-    for (const Id* b = index.rhs.begin(dep); b != index.rhs.end(dep); ++b) {
-      if (join(*b)) return true;
+// Appends a node lhs -> live u sinks and returns its number. Nodes outside K
+// come only after freezing.
+Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
+            const std::vector<Id>& sinks, Scope scope = Scope::kKnown) {
+  const auto node = static_cast<Id>(index.size());
+  index.lhs.ids.insert(index.lhs.ids.end(), lhs_begin, lhs_end);
+  index.lhs.starts.push_back(static_cast<Id>(index.lhs.ids.size()));
+  if (index.frozen) {
+    std::vector<Id>& first = scope == Scope::kKnown ? index.first_later_use : index.first_outside_use;
+    for (const Id* a = lhs_begin; a != lhs_end; ++a) {
+      index.later_uses.emplace_back(node, first[*a]);
+      first[*a] = static_cast<Id>(index.later_uses.size() - 1);
+    }
+  }
+  if (lhs_begin == lhs_end) {
+    (scope == Scope::kKnown ? index.unconditional : index.unconditional_outside_k).push_back(node);
+  }
+  index.rhs.ids.insert(index.rhs.ids.end(), live.begin(), live.end());
+  index.sinks_begin.push_back(static_cast<Id>(index.rhs.ids.size()));
+  index.rhs.ids.insert(index.rhs.ids.end(), sinks.begin(), sinks.end());
+  index.rhs.starts.push_back(static_cast<Id>(index.rhs.ids.size()));
+  return node;
+}
+
+// Calls visit(node) for every node with attribute a on its left side (in K
+// only, or in all of the index), until one returns true; returns whether one
+// did.
+template <typename Visit>
+bool for_each_use(const DependencyIndex& index, Id a, Scope scope, Visit visit) {
+  for (const Id* node = index.frozen_uses.begin(a); node != index.frozen_uses.end(a); ++node) {
+    if (visit(*node)) return true;
+  }
+  for (Id e = index.first_later_use[a]; e != kNone; e = index.later_uses[e].second) {
+    if (visit(index.later_uses[e].first)) return true;
+  }
+  if (scope == Scope::kKnown) return false;
+  for (Id e = index.first_outside_use[a]; e != kNone; e = index.later_uses[e].second) {
+    if (visit(index.later_uses[e].first)) return true;
+  }
+  return false;
+}
+
+// The live counters of a closure: how many left-side attributes of each
+// node are not yet reached. Closures that are never resumed once complete
+// may share one.
+struct NodeCounters {
+  StampSet counting;  // nodes whose counter in `missing` is live
+  std::vector<Id> missing;
+
+  explicit NodeCounters(std::uint32_t first_epoch) : counting(0, first_epoch) {}
+};
+
+// State of one closure: what it reached, in order, and its counters.
+// A closure stopped early by its hooks is not resumed.
+struct ClosureRun {
+  StampSet reached;  // attributes
+  NodeCounters& counters;
+  std::vector<Id> members;  // in the order reached
+  std::size_t next = 0;     // members before this have fired their uses
+
+  ClosureRun(std::size_t attribute_count, NodeCounters& c, std::uint32_t first_epoch)
+      : reached(attribute_count, first_epoch), counters(c) {}
+};
+
+// Which sinks a closure joins: those in a watch list, or all of them.
+enum class SinkMode { kWatched, kAll };
+
+// What a closure calls back: joined(a) once per attribute it reaches and
+// fired(node) once per node that fires, before its right side; either
+// returning true stops the closure.
+template <typename Joined, typename Fired>
+struct ClosureHooks {
+  ClosureHooks(Joined j, Fired f, SinkMode s, const std::vector<Id>& w, const StampSet& ws)
+      : joined(j), fired(f), sinks(s), watched(&w), watched_set(&ws) {}
+
+  Joined joined;
+  Fired fired;
+  SinkMode sinks;
+  const std::vector<Id>* watched;  // sinks worth joining, for kWatched
+  const StampSet* watched_set;     // holds the watched sinks (it may hold more, but no other sinks)
+  Scope scope = Scope::kOutsideK;  // kKnown: a closure under K, which ignores lines outside K
+};
+
+template <typename Joined, typename Fired>
+ClosureHooks<Joined, Fired> hooks(Joined joined, Fired fired, SinkMode sinks, const std::vector<Id>& watched,
+                                  const StampSet& watched_set) {
+  return ClosureHooks<Joined, Fired>(joined, fired, sinks, watched, watched_set);
+}
+
+// Lets `run` count the nodes of an index that grew to `node_count` nodes.
+void fit_closure(ClosureRun& run, std::size_t node_count) {
+  run.counters.counting.grow(node_count);
+  if (run.counters.missing.size() < node_count) run.counters.missing.resize(node_count);
+}
+
+// Empties `run` for a closure over an index of `node_count` nodes.
+void start_closure(ClosureRun& run, std::size_t node_count) {
+  run.reached.reset();
+  run.counters.counting.reset();
+  fit_closure(run, node_count);
+  run.members.clear();
+  run.next = 0;
+}
+
+template <typename Hooks>
+bool join_attribute(ClosureRun& run, Id a, Hooks& h) {
+  if (!run.reached.add(a)) return false;
+  run.members.push_back(a);
+  return h.joined(a);
+}
+
+template <typename Hooks>
+bool fire_node(const DependencyIndex& index, ClosureRun& run, Id node, Hooks& h) {
+  if (h.fired(node)) return true;
+  const Id* live_end = index.rhs.ids.data() + index.sinks_begin[node];
+  for (const Id* b = index.rhs.begin(node); b != live_end; ++b) {
+    if (join_attribute(run, *b, h)) return true;
+  }
+  const Id* sinks_end = index.rhs.end(node);
+  if (live_end == sinks_end) return false;
+  if (h.sinks == SinkMode::kAll) {
+    for (const Id* b = live_end; b != sinks_end; ++b) {
+      if (join_attribute(run, *b, h)) return true;
     }
     return false;
-  };
-  for (const Id* a = begin; a != end; ++a) {
-    if (join(*a)) return true;
   }
-  for (Id dep : index.unconditional) {
-    if (fire(dep)) return true;
+  // Whichever is shorter decides the cost: the node's sinks or the watch list.
+  const std::vector<Id>& watched = *h.watched;
+  if (static_cast<std::size_t>(sinks_end - live_end) <= 8 * watched.size()) {
+    for (const Id* b = live_end; b != sinks_end; ++b) {
+      if (h.watched_set->contains(*b) && join_attribute(run, *b, h)) return true;
+    }
+    return false;
   }
-  for (std::size_t next = 0; next < s.members.size(); ++next) {
-    for (Id dep : index.uses[s.members[next]]) {
-      if (s.count_epoch[dep] != s.epoch) {
-        s.count_epoch[dep] = s.epoch;
-        s.missing[dep] = index.lhs_size[dep];
-      }
-      if (--s.missing[dep] == 0 && fire(dep)) return true;
+  for (Id w : watched) {
+    if (!run.reached.contains(w) && std::binary_search(live_end, sinks_end, w) && join_attribute(run, w, h)) {
+      return true;
     }
   }
   return false;
 }
 
-// Stamp set over a fixed universe, emptied in O(1) by a new epoch.
-struct StampSet {
-  std::uint32_t epoch = 1;
-  std::vector<std::uint32_t> stamp;
+// Joins the attributes [begin, end) and fires the unconditional nodes;
+// returns true when a hook stopped the closure.
+template <typename Hooks>
+bool seed_closure(const DependencyIndex& index, ClosureRun& run, const Id* begin, const Id* end, Hooks& h) {
+  for (const Id* a = begin; a != end; ++a) {
+    if (join_attribute(run, *a, h)) return true;
+  }
+  for (Id node : index.unconditional) {
+    if (fire_node(index, run, node, h)) return true;
+  }
+  if (h.scope == Scope::kKnown) return false;
+  for (Id node : index.unconditional_outside_k) {
+    if (fire_node(index, run, node, h)) return true;
+  }
+  return false;
+}
+
+// Fires the uses of every member not yet processed, until the closure is
+// complete (false) or a hook stops it (true). Attributes joined from outside
+// since the last call are taken up too, which is how a closure is resumed.
+template <typename Hooks>
+bool advance_closure(const DependencyIndex& index, ClosureRun& run, Hooks& h) {
+  while (run.next < run.members.size()) {
+    const Id a = run.members[run.next++];
+    const bool stopped = for_each_use(index, a, h.scope, [&](Id node) {
+      NodeCounters& c = run.counters;
+      if (c.counting.add(node)) c.missing[node] = static_cast<Id>(index.lhs.length(node));
+      return --c.missing[node] == 0 && fire_node(index, run, node, h);
+    });
+    if (stopped) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Strongly connected components (Tarjan, iterative) of a graph given as
+// adjacency lists; returns the component number of every vertex.
+
+std::vector<Id> strong_components(const IdLists& edges) {
+  const std::size_t n = edges.size();
+  std::vector<Id> component(n, kNone);
+  std::vector<Id> order(n, kNone);
+  std::vector<Id> low(n, 0);
+  std::vector<Id> stack;
+  std::vector<std::pair<Id, Id>> calls;  // vertex, next edge position
+  Id counter = 0;
+  Id components = 0;
+  for (Id root = 0; root < n; ++root) {
+    if (order[root] != kNone) continue;
+    calls.emplace_back(root, edges.starts[root]);
+    order[root] = low[root] = counter++;
+    stack.push_back(root);
+    while (!calls.empty()) {
+      auto& [v, e] = calls.back();
+      if (e < edges.starts[v + 1]) {
+        const Id w = edges.ids[e++];
+        if (order[w] == kNone) {
+          order[w] = low[w] = counter++;
+          stack.push_back(w);
+          calls.emplace_back(w, edges.starts[w]);
+        } else if (component[w] == kNone) {
+          low[v] = std::min(low[v], order[w]);
+        }
+        continue;
+      }
+      const Id done = v;
+      calls.pop_back();
+      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+      if (low[done] == order[done]) {
+        Id w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          component[w] = components;
+        } while (w != done);
+        ++components;
+      }
+    }
+  }
+  return component;
+}
+
+// Builds adjacency lists over `vertex_count` vertices from (from, to) pairs,
+// which it takes (and frees) so that they are gone before the lists are used.
+IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>>&& pairs) {
+  IdLists edges;
+  edges.starts.assign(vertex_count + 1, 0);
+  for (const auto& p : pairs) ++edges.starts[p.first + 1];
+  for (std::size_t v = 0; v < vertex_count; ++v) edges.starts[v + 1] += edges.starts[v];
+  edges.ids.resize(pairs.size());
+  std::vector<Id> fill(edges.starts.begin(), edges.starts.end() - 1);
+  for (const auto& p : pairs) edges.ids[fill[p.first]++] = p.second;
+  std::vector<std::pair<Id, Id>>().swap(pairs);
+  return edges;
+}
+
+// ---------------------------------------------------------------------------
+// Schemas: which schemas hold an attribute, and the test whether a set lies
+// within some schema.
+
+// Schemas of at most this width enter the pair index.
+constexpr std::size_t kNarrowSchema = 8;
+// An attribute in at most this many schemas has them scanned directly.
+constexpr std::size_t kFewSchemas = 16;
+
+struct SchemaIndex {
+  const IdLists& schemas;
+  std::size_t attribute_count;
+  IdLists by_attribute;  // attribute -> schemas holding it; built on first use
+  bool have_by_attribute = false;
+  // (a << 32 | b, schema) for a < b both in a narrow schema, both in more
+  // than kFewSchemas schemas; sorted. Built on first use, as is wide_by_attribute.
+  std::vector<std::pair<std::uint64_t, Id>> pairs;
+  IdLists wide_by_attribute;  // attribute -> schemas wider than kNarrowSchema holding it
+  bool have_pairs = false;
+
+  SchemaIndex(const IdLists& s, std::size_t n) : schemas(s), attribute_count(n) {}
 };
 
-void clear(StampSet& set) { ++set.epoch; }
-bool contains(const StampSet& set, Id a) { return set.stamp[a] == set.epoch; }
-void insert(StampSet& set, Id a) { set.stamp[a] = set.epoch; }
-
-// Inverts the schema lists: for every attribute, the schemas that hold it.
-IdLists schemas_by_attribute(std::size_t attribute_count, const IdLists& schemas) {
-  IdLists by_attribute;  // built by schema_index
-  by_attribute.starts.assign(attribute_count + 1, 0);
-  for (Id a : schemas.ids) ++by_attribute.starts[a + 1];
-  for (std::size_t a = 0; a < attribute_count; ++a) by_attribute.starts[a + 1] += by_attribute.starts[a];
-  by_attribute.ids.resize(schemas.ids.size());
-  std::vector<Id> fill(by_attribute.starts.begin(), by_attribute.starts.end() - 1);
-  for (std::size_t j = 0; j < schemas.size(); ++j) {
-    for (const Id* a = schemas.begin(j); a != schemas.end(j); ++a) by_attribute.ids[fill[*a]++] = static_cast<Id>(j);
+// Inverts lists of ids below `count`: for every id, the lists that hold it,
+// keeping only lists for which keep(list) is true.
+template <typename Keep>
+IdLists invert(const IdLists& lists, std::size_t count, Keep keep) {
+  IdLists inverse;
+  inverse.starts.assign(count + 1, 0);
+  for (std::size_t j = 0; j < lists.size(); ++j) {
+    if (!keep(j)) continue;
+    for (const Id* a = lists.begin(j); a != lists.end(j); ++a) ++inverse.starts[*a + 1];
   }
-  return by_attribute;
+  for (std::size_t a = 0; a < count; ++a) inverse.starts[a + 1] += inverse.starts[a];
+  inverse.ids.resize(inverse.starts.back());
+  std::vector<Id> fill(inverse.starts.begin(), inverse.starts.end() - 1);
+  for (std::size_t j = 0; j < lists.size(); ++j) {
+    if (!keep(j)) continue;
+    for (const Id* a = lists.begin(j); a != lists.end(j); ++a) inverse.ids[fill[*a]++] = static_cast<Id>(j);
+  }
+  return inverse;
+}
+
+// Builds the use array of every node added so far; later nodes go to the
+// linked lists.
+void freeze_uses(DependencyIndex& index) {
+  index.frozen_uses = invert(index.lhs, index.attribute_count, [](std::size_t) { return true; });
+  index.first_later_use.assign(index.attribute_count, kNone);
+  index.first_outside_use.assign(index.attribute_count, kNone);
+  index.frozen = true;
+}
+
+const IdLists& schemas_of(SchemaIndex& index) {
+  if (!index.have_by_attribute) {
+    index.by_attribute = invert(index.schemas, index.attribute_count, [](std::size_t) { return true; });
+    index.have_by_attribute = true;
+  }
+  return index.by_attribute;
+}
+
+void build_pair_index(SchemaIndex& index) {
+  index.have_pairs = true;
+  const IdLists& by = schemas_of(index);
+  const IdLists& schemas = index.schemas;
+  auto frequent = [&](Id a) { return by.length(a) > kFewSchemas; };
+  for (std::size_t j = 0; j < schemas.size(); ++j) {
+    if (schemas.length(j) > kNarrowSchema) continue;
+    for (const Id* a = schemas.begin(j); a != schemas.end(j); ++a) {
+      if (!frequent(*a)) continue;
+      for (const Id* b = a + 1; b != schemas.end(j); ++b) {
+        if (frequent(*b)) index.pairs.emplace_back(std::uint64_t{*a} << 32 | *b, static_cast<Id>(j));
+      }
+    }
+  }
+  std::sort(index.pairs.begin(), index.pairs.end());
+  index.wide_by_attribute = invert(schemas, index.attribute_count,
+                                   [&](std::size_t j) { return schemas.length(j) > kNarrowSchema; });
 }
 
 // Returns whether the sorted set [begin, end) lies within schema j.
@@ -145,324 +504,833 @@ bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const 
   return std::includes(schemas.begin(j), schemas.end(j), begin, end);
 }
 
-// Returns a schema that holds the sorted, non-empty set [begin, end), or
-// kNoSchema; tries only the schemas of its rarest attribute.
-constexpr Id kNoSchema = ~Id{0};
-
-Id schema_holding(const IdLists& schemas, const IdLists& by_attribute, const Id* begin, const Id* end) {
+// Returns a schema that holds the sorted, non-empty set [begin, end), or kNone.
+Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
+  const IdLists& by = schemas_of(index);
   Id rarest = *begin;
+  Id second = kNone;
   for (const Id* a = begin; a != end; ++a) {
-    if (by_attribute.length(*a) < by_attribute.length(rarest)) rarest = *a;
+    if (by.length(*a) < by.length(rarest)) rarest = *a;
   }
-  for (const Id* j = by_attribute.begin(rarest); j != by_attribute.end(rarest); ++j) {
-    if (schema_holds(schemas, *j, begin, end)) return *j;
+  for (const Id* a = begin; a != end; ++a) {
+    if (*a != rarest && (second == kNone || by.length(*a) < by.length(second))) second = *a;
   }
-  return kNoSchema;
+  auto first_holding = [&](const Id* j_begin, const Id* j_end) {
+    for (const Id* j = j_begin; j != j_end; ++j) {
+      if (schema_holds(index.schemas, *j, begin, end)) return *j;
+    }
+    return kNone;
+  };
+  if (by.length(rarest) <= kFewSchemas || second == kNone) return first_holding(by.begin(rarest), by.end(rarest));
+  // Both attributes are in many schemas: a narrow schema holding the set
+  // holds the pair, so the pair index names every candidate.
+  if (!index.have_pairs) build_pair_index(index);
+  const std::uint64_t key = std::uint64_t{std::min(rarest, second)} << 32 | std::max(rarest, second);
+  auto range = std::equal_range(index.pairs.begin(), index.pairs.end(), std::make_pair(key, Id{0}),
+                                [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto it = range.first; it != range.second; ++it) {
+    if (schema_holds(index.schemas, it->second, begin, end)) return it->second;
+  }
+  return first_holding(index.wide_by_attribute.begin(rarest), index.wide_by_attribute.end(rarest));
 }
 
-// Representative of each attribute's strongly connected component in the
-// graph with an edge a -> b for every dependency {a} -> ...b...: attributes
-// with one representative have one closure. Tarjan's algorithm, iterative.
-std::vector<Id> component_representatives(std::size_t attribute_count, const IdLists& lhs, const IdLists& rhs) {
-  IdLists edges;
-  edges.starts.assign(attribute_count + 1, 0);
-  for (std::size_t i = 0; i < lhs.size(); ++i) {
-    if (lhs.length(i) == 1) edges.starts[*lhs.begin(i) + 1] += static_cast<Id>(rhs.length(i));
-  }
-  for (std::size_t a = 0; a < attribute_count; ++a) edges.starts[a + 1] += edges.starts[a];
-  edges.ids.resize(edges.starts.back());
-  std::vector<Id> fill(edges.starts.begin(), edges.starts.end() - 1);
-  for (std::size_t i = 0; i < lhs.size(); ++i) {
-    if (lhs.length(i) == 1) {
-      for (const Id* b = rhs.begin(i); b != rhs.end(i); ++b) edges.ids[fill[*lhs.begin(i)]++] = *b;
-    }
-  }
+// ---------------------------------------------------------------------------
+// Grouping lines by a set: every line gets the number of its group, and the
+// lines of each group are listed together (in line order).
 
-  constexpr Id kUnvisited = ~Id{0};
-  std::vector<Id> rep(attribute_count, kUnvisited);
-  std::vector<Id> order(attribute_count, kUnvisited);
-  std::vector<Id> low(attribute_count, 0);
-  std::vector<Id> stack;
-  std::vector<std::pair<Id, Id>> calls;  // attribute, next edge position
-  Id counter = 0;
-  for (Id root = 0; root < attribute_count; ++root) {
-    if (order[root] != kUnvisited) continue;
-    calls.emplace_back(root, edges.starts[root]);
-    order[root] = low[root] = counter++;
-    stack.push_back(root);
-    while (!calls.empty()) {
-      auto& [v, e] = calls.back();
-      if (e < edges.starts[v + 1]) {
-        const Id w = edges.ids[e++];
-        if (order[w] == kUnvisited) {
-          order[w] = low[w] = counter++;
-          stack.push_back(w);
-          calls.emplace_back(w, edges.starts[w]);
-        } else if (rep[w] == kUnvisited) {
-          low[v] = std::min(low[v], order[w]);
-        }
-        continue;
-      }
-      const Id done = v;
-      calls.pop_back();
-      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
-      if (low[done] == order[done]) {
-        Id w;
-        do {
-          w = stack.back();
-          stack.pop_back();
-          rep[w] = done;
-        } while (w != done);
-      }
-    }
-  }
-  return rep;
-}
-
-struct Engine {
-  std::size_t attribute_count;
-  const IdLists& schemas;
-  const IdLists& lhs;
-  const IdLists& rhs;
-  IdLists by_attribute;  // built by schema_index
-
-  DependencyIndex full;   // all of F
-  DependencyIndex known;  // dependencies proved to lie in G+
-  ClosureScratch full_scratch;
-  ClosureScratch known_scratch;
-  std::vector<Id> rep;                 // component representative per attribute
-  std::vector<Id> unconditional_gain;  // closure_F({}) restricted to schema attributes
-
-  StampSet in_z, in_c, in_target, in_gains, rep_of_t;
-  std::vector<char> queued;  // per schema
-  bool full_ready = false;
+struct Grouping {
+  IdLists keys;                // per group: its set
+  IdSetTable table;            // set -> group
+  std::vector<Id> group_of;    // per line, kNone for lines left out; freed once listed
+  IdLists lines;               // per group: its lines
 };
 
-// Returns the index from attribute to schemas, building it on first use: when
-// every dependency is found in a schema by position it is never needed.
-const IdLists& schema_index(Engine& e) {
-  if (e.by_attribute.starts.size() != e.attribute_count + 1) {
-    e.by_attribute = schemas_by_attribute(e.attribute_count, e.schemas);
+void list_lines_by_group(Grouping& grouping) {
+  IdLists& lines = grouping.lines;
+  lines.starts.assign(grouping.keys.size() + 1, 0);
+  for (Id g : grouping.group_of) {
+    if (g != kNone) ++lines.starts[g + 1];
   }
-  return e.by_attribute;
+  for (std::size_t g = 0; g < grouping.keys.size(); ++g) lines.starts[g + 1] += lines.starts[g];
+  lines.ids.resize(lines.starts.back());
+  std::vector<Id> fill(lines.starts.begin(), lines.starts.end() - 1);
+  for (std::size_t i = 0; i < grouping.group_of.size(); ++i) {
+    if (grouping.group_of[i] != kNone) lines.ids[fill[grouping.group_of[i]]++] = static_cast<Id>(i);
+  }
+  std::vector<Id>().swap(grouping.group_of);  // the lists say it all now
 }
 
-DependencyIndex empty_index(std::size_t attribute_count) {
-  DependencyIndex index;
-  index.uses.resize(attribute_count);
+// Fills `live_part` and `sink_part` with the union of rhs over the lines of
+// group g, less the group's key, each ascending.
+void merged_right_side(const Grouping& grouping, std::size_t g, const IdLists& rhs, const std::vector<char>& live,
+                       StampSet& seen, std::vector<Id>& live_part, std::vector<Id>& sink_part) {
+  seen.reset();
+  live_part.clear();
+  sink_part.clear();
+  for (const Id* k = grouping.keys.begin(g); k != grouping.keys.end(g); ++k) seen.add(*k);
+  for (const Id* i = grouping.lines.begin(g); i != grouping.lines.end(g); ++i) {
+    for (const Id* b = rhs.begin(*i); b != rhs.end(*i); ++b) {
+      if (seen.add(*b)) (live[*b] ? live_part : sink_part).push_back(*b);
+    }
+  }
+  std::sort(live_part.begin(), live_part.end());
+  std::sort(sink_part.begin(), sink_part.end());
+}
+
+// Builds an index with one node per group of `grouping`, whose left side is
+// the group's key (moved, not copied) and whose right side is the union of
+// rhs over the group's lines; room is left for `more_nodes` nodes.
+DependencyIndex index_groups(std::size_t attribute_count, Grouping grouping, const IdLists& rhs,
+                             const std::vector<char>& live, std::uint32_t first_epoch, std::size_t more_nodes) {
+  DependencyIndex index(attribute_count);
+  StampSet seen(attribute_count, first_epoch);
+  std::vector<Id> live_part;
+  std::vector<Id> sink_part;
+  const std::size_t count = grouping.keys.size();
+  index.rhs.starts.reserve(count + more_nodes + 1);
+  index.sinks_begin.reserve(count + more_nodes);
+  for (std::size_t g = 0; g < count; ++g) {
+    merged_right_side(grouping, g, rhs, live, seen, live_part, sink_part);
+    if (grouping.keys.length(g) == 0) index.unconditional.push_back(static_cast<Id>(g));
+    index.rhs.ids.insert(index.rhs.ids.end(), live_part.begin(), live_part.end());
+    index.sinks_begin.push_back(static_cast<Id>(index.rhs.ids.size()));
+    index.rhs.ids.insert(index.rhs.ids.end(), sink_part.begin(), sink_part.end());
+    index.rhs.starts.push_back(static_cast<Id>(index.rhs.ids.size()));
+  }
+  index.lhs = std::move(grouping.keys);
+  index.lhs.starts.reserve(count + more_nodes + 1);
   return index;
 }
 
-ClosureScratch scratch_for(std::size_t attribute_count) {
-  ClosureScratch s;
-  s.member_epoch.assign(attribute_count, 0);
-  return s;
+// ---------------------------------------------------------------------------
+// The groups of lines that need a growth, and the one index of dependencies.
+
+enum class GroupState : char { kPending, kOnStack, kDone };
+
+struct Groups {
+  Grouping grouping;           // key: X' = X & S & L
+  IdLists uses;                // attribute -> groups with it in X'; built on first use
+  bool have_uses = false;
+  Id empty_key = kNone;        // the group with an empty X', if any
+  std::vector<GroupState> state;
+  std::vector<char> reached;  // per group, once done: all targets reached
+  std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
+  IdLists memos;              // live attributes, ascending
+  std::size_t memo_budget = 0;
+};
+
+// One index serves closures under K and under F. It holds K (the embedded
+// dependencies, the learned ones, and for every group whose closure is
+// stored a node X' with nothing on its right) and, once a growth needs
+// closure_F, the other lines of F, which closures under K do not see. One
+// under F takes every node: what K holds beyond F is implied by F, so it
+// changes no closure_F and saves a second index of the same lines.
+struct KnownIndex {
+  DependencyIndex index;
+  std::vector<std::pair<Id, Id>> stored_groups;  // (node, group), ascending by node
+  std::size_t learned_ids = 0;
+  std::size_t learn_budget = 0;
+
+  explicit KnownIndex(DependencyIndex i) : index(std::move(i)) {}
+};
+
+// Appends a node that lies in K and belongs to no group.
+void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
+                    const std::vector<Id>& sinks) {
+  add_node(known.index, lhs_begin, lhs_end, live, sinks);
 }
 
-StampSet stamp_set(std::size_t size) {
-  StampSet set;
-  set.stamp.assign(size, 0);
-  return set;
+// Returns the group whose stored closure node `node` is, or kNone. Only such
+// nodes have nothing on their right (every other node adds something).
+Id group_of_node(const KnownIndex& known, Id node) {
+  if (known.index.rhs.length(node) != 0) return kNone;
+  auto it = std::lower_bound(known.stored_groups.begin(), known.stored_groups.end(), std::make_pair(node, Id{0}));
+  return it != known.stored_groups.end() && it->first == node ? it->second : kNone;
 }
 
-// Sets up the closures under the known dependencies, which start as the
-// embedded ones.
-void prepare_known(Engine& e, const std::vector<char>& embedded) {
-  const std::size_t n = e.attribute_count;
-  e.known = empty_index(n);
-  for (std::size_t i = 0; i < e.lhs.size(); ++i) {
-    if (embedded[i]) add_dependency(e.known, e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i));
+// What closures under F need beyond the index: left sides looked up by
+// content, components and stored closures. Built on first use, with the
+// lines outside K, since on most inputs K settles every group.
+
+// A left side whose attributes are in more nodes than this is not expanded
+// when the graph of left sides is built (it only loses shortcuts).
+constexpr std::size_t kEdgeFanout = 64;
+constexpr Id kNoMemo = kNone - 1;
+
+struct FullIndex {
+  bool built = false;
+  std::size_t node_count = 0;      // nodes present when built; later ones are learned
+  IdSetTable table;                // left side -> a node with it
+  std::vector<Id> attribute_rep;   // component of each attribute (single-attribute left sides)
+  std::vector<Id> node_component;  // component of each node in the graph of left sides; empty: no edges
+  std::vector<Id> component_size;  // nodes per component
+  std::vector<Id> component_memo;  // per component: entry in `memos`, kNone unknown, kNoMemo none
+  IdLists memos;                   // stored closures (live attributes), ascending
+  std::size_t memo_budget = 0;
+};
+
+// Components of single attributes: edge a -> b for every node {a} -> ..b...
+std::vector<Id> attribute_components(const DependencyIndex& index) {
+  std::vector<std::pair<Id, Id>> pairs;
+  for (Id node = 0; node < index.size(); ++node) {
+    if (index.lhs.length(node) != 1) continue;
+    const Id a = *index.lhs.begin(node);
+    const Id* live_end = index.rhs.ids.data() + index.sinks_begin[node];
+    for (const Id* b = index.rhs.begin(node); b != live_end; ++b) pairs.emplace_back(a, *b);
   }
-  e.known_scratch = scratch_for(n);
-  e.in_target = stamp_set(n);
+  return strong_components(adjacency(index.attribute_count, std::move(pairs)));
 }
 
-// Sets up what growing Z needs: the index of all of F, its components and
-// the worklist state. Done on first use only, since on most inputs the known
-// dependencies settle everything and this would double the memory.
-void prepare_full(Engine& e) {
-  if (e.full_ready) return;
-  e.full_ready = true;
-  const std::size_t n = e.attribute_count;
-  e.full = empty_index(n);
-  // Exact reservations: growing by doubling would leave up to half of this,
-  // the largest structure of the engine, unused.
-  std::vector<std::size_t> uses(n, 0);
-  for (Id a : e.lhs.ids) ++uses[a];
-  for (std::size_t a = 0; a < n; ++a) e.full.uses[a].reserve(uses[a]);
-  e.full.lhs_size.reserve(e.lhs.size());
-  e.full.rhs.ids.reserve(e.rhs.ids.size());
-  e.full.rhs.starts.reserve(e.rhs.starts.size());
-  for (std::size_t i = 0; i < e.lhs.size(); ++i) {
-    add_dependency(e.full, e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i));
+// Returns how many nodes use attribute a, counting no further than `cap` + 1.
+std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
+  std::size_t count = 0;
+  for_each_use(index, a, Scope::kOutsideK, [&](Id) { return ++count > cap; });
+  return count;
+}
+
+// The edges of the graph of left sides; its scratch is gone on return.
+IdLists left_side_edges(const DependencyIndex& index, std::uint32_t first_epoch) {
+  std::vector<std::pair<Id, Id>> pairs;
+  std::vector<char> followed(index.attribute_count);
+  for (Id a = 0; a < index.attribute_count; ++a) followed[a] = use_count(index, a, kEdgeFanout) <= kEdgeFanout;
+  StampSet seen(index.attribute_count, first_epoch);
+  StampSet counted(index.size(), first_epoch);
+  std::vector<Id> hits(index.size());
+  for (Id p = 0; p < index.size(); ++p) {
+    seen.reset();
+    counted.reset();
+    auto visit = [&](Id a) {
+      if (!seen.add(a) || !followed[a]) return;
+      for_each_use(index, a, Scope::kOutsideK, [&](Id q) {
+        if (counted.add(q)) hits[q] = 0;
+        if (++hits[q] == index.lhs.length(q) && q != p) pairs.emplace_back(p, q);
+        return false;
+      });
+    };
+    for (const Id* a = index.lhs.begin(p); a != index.lhs.end(p); ++a) visit(*a);
+    const Id* live_end = index.rhs.ids.data() + index.sinks_begin[p];
+    for (const Id* b = index.rhs.begin(p); b != live_end; ++b) visit(*b);
   }
-  e.full_scratch = scratch_for(n);
-  schema_index(e);
-  e.rep = component_representatives(n, e.lhs, e.rhs);
-  e.in_z = stamp_set(n);
-  e.in_c = stamp_set(n);
-  e.in_gains = stamp_set(n);
-  e.rep_of_t = stamp_set(n);
-  e.queued.assign(e.schemas.size(), 0);
-  if (!e.full.unconditional.empty()) {
-    close(e.full, e.full_scratch, nullptr, nullptr, [](Id) { return false; });
-    for (Id a : e.full_scratch.members) {
-      if (e.by_attribute.length(a) > 0) e.unconditional_gain.push_back(a);
+  return adjacency(index.size(), std::move(pairs));
+}
+
+// Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
+// closure_F(P) holds closure_F(Q); nodes of one component share a closure.
+// Returns nothing when the graph has no edge (every component one node).
+std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t first_epoch) {
+  IdLists edges = left_side_edges(index, first_epoch);
+  if (edges.ids.empty()) return {};
+  return strong_components(edges);
+}
+
+
+// Registers entry e of `sets` in the table unless an equal set is there.
+void add_existing_set(IdSetTable& table, const IdLists& sets, Id e) {
+  if (find_set(table, sets, sets.begin(e), sets.end(e)) != kNone) return;
+  if (2 * (table.count + 1) > table.slots.size()) {
+    std::vector<Id> entries;
+    for (Id slot : table.slots) {
+      if (slot != kNone) entries.push_back(slot);
+    }
+    table.slots.assign(std::max<std::size_t>(16, 2 * table.slots.size()), kNone);
+    for (Id entry : entries) place_entry(table, sets, entry);
+  }
+  place_entry(table, sets, e);
+  ++table.count;
+}
+
+// Adds the lines `others` (those outside K) to the index, grouped by left
+// side, and builds what closures under F need.
+void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
+                const std::vector<Id>& others, const std::vector<char>& live, std::size_t budget,
+                std::uint32_t first_epoch) {
+  full.built = true;
+  {
+    Grouping by_lhs;
+    by_lhs.group_of.assign(lhs.size(), kNone);
+    for (Id i : others) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, lhs.begin(i), lhs.end(i));
+    list_lines_by_group(by_lhs);
+    StampSet seen(known.index.attribute_count, first_epoch);
+    std::vector<Id> live_part;
+    std::vector<Id> sink_part;
+    DependencyIndex& index = known.index;
+    const std::size_t nodes = index.size() + by_lhs.keys.size();
+    // Exact reservations: growing by doubling would leave up to half unused.
+    index.lhs.ids.reserve(index.lhs.ids.size() + by_lhs.keys.ids.size());
+    index.lhs.starts.reserve(nodes + 1);
+    index.rhs.starts.reserve(nodes + 1);
+    index.sinks_begin.reserve(nodes);
+
+    for (std::size_t g = 0; g < by_lhs.keys.size(); ++g) {
+      merged_right_side(by_lhs, g, rhs, live, seen, live_part, sink_part);
+      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part, Scope::kOutsideK);
     }
   }
+  const DependencyIndex& index = known.index;
+  full.node_count = index.size();
+  full.attribute_rep = attribute_components(index);
+  full.node_component = node_components(index, first_epoch);
+  if (full.node_component.empty()) return;  // no shared closures: nothing to look up
+  for (Id node = 0; node < index.size(); ++node) add_existing_set(full.table, index.lhs, node);
+  Id components = 0;
+  for (Id c : full.node_component) components = std::max(components, c + 1);
+  full.component_size.assign(components, 0);
+  for (Id c : full.node_component) ++full.component_size[c];
+  full.component_memo.assign(components, kNone);
+  full.memo_budget = budget;
 }
 
-// Returns whether every attribute of the sorted set [begin, end) has its
-// representative among those stamped in e.rep_of_t.
-bool representatives_covered(const Engine& e, const Id* begin, const Id* end) {
-  for (const Id* a = begin; a != end; ++a) {
-    if (!contains(e.rep_of_t, e.rep[*a])) return false;
+// Returns the stored closure of the component of `node`, computing it on
+// first use with `run`; kNoMemo when the component is a single node (no
+// sharing to gain) or the budget is spent.
+Id component_closure(FullIndex& full, const DependencyIndex& index, ClosureRun& run, Id node) {
+  if (node >= full.node_count || full.node_component.empty()) return kNoMemo;
+  const Id c = full.node_component[node];
+  if (full.component_memo[c] != kNone) return full.component_memo[c];
+  if (full.component_size[c] < 2) return full.component_memo[c] = kNoMemo;
+  const std::vector<Id> no_watch;
+  const StampSet no_watch_set;
+  auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kWatched, no_watch, no_watch_set);
+  start_closure(run, index.size());
+  seed_closure(index, run, index.lhs.begin(node), index.lhs.end(node), h);
+  advance_closure(index, run, h);
+  if (full.memos.ids.size() + run.members.size() > full.memo_budget) return full.component_memo[c] = kNoMemo;
+  std::vector<Id> sorted = run.members;
+  std::sort(sorted.begin(), sorted.end());
+  full.memos.ids.insert(full.memos.ids.end(), sorted.begin(), sorted.end());
+  full.memos.starts.push_back(static_cast<Id>(full.memos.ids.size()));
+  return full.component_memo[c] = static_cast<Id>(full.memos.size() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// The growth of Z for one group.
+
+// How far a growth goes: until the targets are reached, or to the fixpoint
+// (to store it), or to the fixpoint with every sink joined (to report Z).
+enum class Goal { kTargets, kFixpoint, kReport };
+
+struct GrowthResult {
+  bool reached = false;      // every target in Z
+  bool complete = false;     // Z is the fixpoint closure_G(X') (live part at least)
+  Id demanded = kNone;       // a group to grow first; the growth was abandoned
+};
+
+// Scratch of growths, reused from group to group.
+struct GrowthScratch {
+  NodeCounters z_counters;
+  NodeCounters f_counters;  // C is complete before any closure_F(T) starts
+  ClosureRun z;             // Z, a closure under K
+  ClosureRun c;             // C = closure_F(X')
+  ClosureRun t;             // closure_F(T) of one step, and stored closures
+  StampSet in_target;  // also the watched sinks: the targets that are sinks
+  StampSet candidate;  // schemas
+  StampSet queued;     // schemas
+  StampSet marks;      // per step: components met in T, then gains not yet reached
+  StampSet group_counted;      // sized on first use
+  std::vector<Id> group_hits;  // per group: attributes of X' found in Z
+  std::vector<Id> targets;     // of the group being grown
+  std::vector<Id> gain_count;  // per candidate schema: gainable attributes not yet in Z
+  std::vector<Id> watched;
+  std::vector<Id> queue;
+  std::vector<Id> t_list;
+  std::vector<Id> gains;
+  std::vector<Id> gained;
+  std::vector<Id> live_gained;
+  std::vector<Id> sink_gained;
+
+  GrowthScratch(std::size_t attribute_count, std::size_t schema_count, std::uint32_t first_epoch)
+      : z_counters(first_epoch),
+        f_counters(first_epoch),
+        z(attribute_count, z_counters, first_epoch),
+        c(attribute_count, f_counters, first_epoch),
+        t(attribute_count, f_counters, first_epoch),
+        in_target(attribute_count, first_epoch),
+        candidate(schema_count, first_epoch),
+        queued(schema_count, first_epoch),
+        marks(attribute_count, first_epoch),
+        group_counted(0, first_epoch),
+        gain_count(schema_count, 0) {}
+};
+
+// What a growth reads besides its scratch.
+struct GrowthContext {
+  GrowthContext(const IdLists& schemas_in, const IdLists& by_attribute, const std::vector<char>& live_in,
+                const IdLists& lhs_in, const IdLists& rhs_in, const std::vector<Id>& outside_k_lines,
+                std::size_t budget_in, std::uint32_t epoch)
+      : schemas(schemas_in),
+        schemas_by_attribute(by_attribute),
+        live(live_in),
+        lhs(lhs_in),
+        rhs(rhs_in),
+        outside_k(outside_k_lines),
+        budget(budget_in),
+        first_epoch(epoch) {}
+
+  const IdLists& schemas;
+  const IdLists& schemas_by_attribute;
+  const std::vector<char>& live;  // attribute on some left side of F
+  const IdLists& lhs;             // the input's dependencies
+  const IdLists& rhs;
+  const std::vector<Id>& outside_k;  // lines neither trivial nor embedded
+  std::size_t budget;                // for stored closures
+  std::uint32_t first_epoch;
+};
+
+// Returns whether every attribute of X' has its single-attribute component
+// among those stamped in `components`: then closure_F(T) holds X', hence
+// all of C.
+bool reaches_whole_left_side(const FullIndex& full, const StampSet& components, const Id* x_begin,
+                             const Id* x_end) {
+  for (const Id* a = x_begin; a != x_end; ++a) {
+    if (!components.contains(full.attribute_rep[*a])) return false;
   }
   return true;
 }
 
-// Grows Z for dependency i by the worklist described at the top of the file,
-// starting from the members of e.known_scratch (closure_known of its left
-// side). Returns whether its right side ends up in Z; when it does not, Z
-// grew to its fixpoint and `reached` receives it, sorted.
-bool grow_z(Engine& e, std::size_t i, std::vector<Id>& reached) {
-  prepare_full(e);
-  const Id* x_begin = e.lhs.begin(i);
-  const Id* x_end = e.lhs.end(i);
+// What closures watch for: the sink mode and the watched sinks.
+struct SinkWatch {
+  SinkMode mode;
+  const std::vector<Id>& watched;
+  const StampSet& watched_set;
+};
 
-  close(e.full, e.full_scratch, x_begin, x_end, [](Id) { return false; });
-  clear(e.in_c);
-  for (Id a : e.full_scratch.members) insert(e.in_c, a);
-
-  clear(e.in_z);
-  clear(e.in_target);
-  for (const Id* b = e.rhs.begin(i); b != e.rhs.end(i); ++b) insert(e.in_target, *b);
-  std::size_t missing = e.rhs.length(i);
-  std::vector<Id> z;
-  std::vector<Id> queue;
-  auto add_to_z = [&](Id a) {
-    if (contains(e.in_z, a)) return;
-    insert(e.in_z, a);
-    z.push_back(a);
-    if (contains(e.in_target, a)) --missing;
-    for (const Id* j = e.by_attribute.begin(a); j != e.by_attribute.end(a); ++j) {
-      if (!e.queued[*j]) {
-        e.queued[*j] = 1;
-        queue.push_back(*j);
-      }
-    }
-  };
-  for (Id a : e.known_scratch.members) add_to_z(a);
-  for (Id a : e.unconditional_gain) add_to_z(a);
-
-  std::vector<Id> t;
-  std::vector<Id> gains;
-  for (std::size_t q = 0; q < queue.size() && missing > 0; ++q) {
-    const Id j = queue[q];
-    e.queued[j] = 0;
-    t.clear();
-    gains.clear();
-    for (const Id* a = e.schemas.begin(j); a != e.schemas.end(j); ++a) {
-      if (contains(e.in_z, *a)) {
-        t.push_back(*a);
-      } else if (contains(e.in_c, *a)) {
-        gains.push_back(*a);
-      }
-    }
-    if (gains.empty()) continue;
-    clear(e.rep_of_t);
-    for (Id a : t) insert(e.rep_of_t, e.rep[a]);
-    if (!representatives_covered(e, x_begin, x_end)) {
-      std::size_t unreached = gains.size();
-      clear(e.in_gains);
-      for (Id a : gains) insert(e.in_gains, a);
-      close(e.full, e.full_scratch, t.data(), t.data() + t.size(),
-            [&](Id a) { return contains(e.in_gains, a) && --unreached == 0; });
-      gains.erase(std::remove_if(gains.begin(), gains.end(),
-                                 [&](Id a) { return !is_member(e.full_scratch, a); }),
-                  gains.end());
-    }
-    for (Id a : gains) add_to_z(a);
+// Returns in `gained` the attributes of `gains` that lie in closure_F(t),
+// for X' = [x_begin, x_end): the shortcuts of step 4 first, then a closure
+// run in `run` that stops once every gain is reached. `marks` is scratch.
+void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vector<Id>& t,
+                   const std::vector<Id>& gains, const Id* x_begin, const Id* x_end, const SinkWatch& sinks,
+                   ClosureRun& run, StampSet& marks, std::vector<Id>& gained) {
+  gained.clear();
+  marks.reset();
+  for (Id a : t) marks.add(full.attribute_rep[a]);
+  if (reaches_whole_left_side(full, marks, x_begin, x_end)) {
+    gained = gains;  // every gainable attribute lies in C, and C <= closure_F(T)
+    return;
   }
-  for (std::size_t q = 0; q < queue.size(); ++q) e.queued[queue[q]] = 0;
-
-  // Whatever Z reached is implied by the projections: remember it.
-  std::vector<Id> gained;
-  std::sort(z.begin(), z.end());
-  std::set_difference(z.begin(), z.end(), x_begin, x_end, std::back_inserter(gained));
-  if (!gained.empty()) add_dependency(e.known, x_begin, x_end, gained.data(), gained.data() + gained.size());
-  if (missing > 0) reached = std::move(z);
-  return missing == 0;
+  std::size_t unreached = 0;
+  marks.reset();  // now: the gains not yet reached
+  const Id node = find_set(full.table, index.lhs, t.data(), t.data() + t.size());
+  const Id memo = node == kNone ? kNoMemo : component_closure(full, index, run, node);
+  for (Id g : gains) {
+    if (memo != kNoMemo && std::binary_search(full.memos.begin(memo), full.memos.end(memo), g)) {
+      gained.push_back(g);  // T is a left side of F whose component's closure holds g
+    } else {
+      marks.add(g);
+      ++unreached;
+    }
+  }
+  if (unreached == 0) return;
+  auto h = hooks([&](Id a) { return marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks.mode,
+                 sinks.watched, sinks.watched_set);
+  start_closure(run, index.size());
+  if (!seed_closure(index, run, t.data(), t.data() + t.size(), h)) advance_closure(index, run, h);
+  for (Id g : gains) {
+    if (marks.contains(g) && run.reached.contains(g)) gained.push_back(g);
+  }
 }
 
-// Returns whether dependency i, which is neither trivial nor embedded, is
-// preserved: first against the known dependencies, then by growing Z. When
-// it is lost, `reached` receives the whole Z, sorted.
-bool dependency_preserved(Engine& e, std::size_t i, std::vector<Id>& reached) {
-  clear(e.in_target);
-  for (const Id* b = e.rhs.begin(i); b != e.rhs.end(i); ++b) insert(e.in_target, *b);
-  std::size_t unreached = e.rhs.length(i);
-  const bool found = close(e.known, e.known_scratch, e.lhs.begin(i), e.lhs.end(i),
-                           [&](Id a) { return contains(e.in_target, a) && --unreached == 0; });
-  return found || grow_z(e, i, reached);
+// A left-side attribute in more groups than this is not followed when
+// looking for a pending group within Z (it only loses a chance to reuse).
+constexpr std::size_t kGroupFanout = 64;
+
+// Returns a pending group other than g whose X' lies within Z, or kNone.
+Id pending_group_within_z(Groups& groups, std::size_t attribute_count, GrowthScratch& s, Id g) {
+  if (groups.empty_key != kNone && groups.empty_key != g && groups.state[groups.empty_key] == GroupState::kPending) {
+    return groups.empty_key;
+  }
+  if (!groups.have_uses) {
+    groups.uses = invert(groups.grouping.keys, attribute_count, [](std::size_t) { return true; });
+    groups.have_uses = true;
+    s.group_counted.grow(groups.grouping.keys.size());
+    s.group_hits.resize(groups.grouping.keys.size());
+  }
+  s.group_counted.reset();
+  for (Id a : s.z.members) {
+    if (groups.uses.length(a) > kGroupFanout) continue;
+    for (const Id* h = groups.uses.begin(a); h != groups.uses.end(a); ++h) {
+      if (*h == g || groups.state[*h] != GroupState::kPending) continue;
+      if (s.group_counted.add(*h)) s.group_hits[*h] = 0;
+      if (++s.group_hits[*h] == groups.grouping.keys.length(*h)) return *h;
+    }
+  }
+  return kNone;
 }
+
+// Grows Z for group g by steps 3 to 6 of the comment at the top of the
+// file, towards `goal`. When `may_demand` and the growth fires the node of a
+// pending group, it stops and names that group in `demanded`.
+GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, Groups& groups,
+                    GrowthScratch& s, Id g, Goal goal, bool may_demand) {
+  const Id* x_begin = groups.grouping.keys.begin(g);
+  const Id* x_end = groups.grouping.keys.end(g);
+  const SinkMode sinks = goal == Goal::kReport ? SinkMode::kAll : SinkMode::kWatched;
+  GrowthResult result;
+
+  // Targets: Y \ X over the group's lines; one in no schema is never gained.
+  s.in_target.reset();
+  s.watched.clear();
+  s.targets.clear();
+  bool hopeless = false;
+  for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
+    for (const Id* b = ctx.rhs.begin(*i); b != ctx.rhs.end(*i); ++b) {
+      if (std::binary_search(ctx.lhs.begin(*i), ctx.lhs.end(*i), *b) || !s.in_target.add(*b)) continue;
+      s.targets.push_back(*b);
+      if (!ctx.live[*b]) s.watched.push_back(*b);
+      if (ctx.schemas_by_attribute.length(*b) == 0) hopeless = true;
+    }
+  }
+  std::size_t missing = s.targets.size();
+  const bool stop_at_targets = goal == Goal::kTargets;
+  if (stop_at_targets && hopeless) return result;
+
+  // Whether the remaining targets all lie in a stored closure_G of a group
+  // whose left side Z holds: then they lie in closure_G(X') too.
+  auto targets_in_memo = [&](Id memo) {
+    for (Id t : s.targets) {
+      if (!s.z.reached.contains(t) && !std::binary_search(groups.memos.begin(memo), groups.memos.end(memo), t)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  bool counting_schemas = false;
+  bool found_in_memo = false;
+  auto joined = [&](Id a) {
+    if (s.in_target.contains(a)) --missing;
+    if (counting_schemas && s.c.reached.contains(a)) {
+      // a was gainable: its schemas have one gainable attribute fewer, and
+      // those that still have some look again, since their T grew.
+      for (const Id* j = ctx.schemas_by_attribute.begin(a); j != ctx.schemas_by_attribute.end(a); ++j) {
+        if (--s.gain_count[*j] > 0 && s.queued.add(*j)) s.queue.push_back(*j);
+      }
+    }
+    return stop_at_targets && missing == 0;
+  };
+  auto fired = [&](Id node) {
+    const Id h = group_of_node(known, node);
+    if (h == kNone || h == g || !stop_at_targets) return false;
+    return found_in_memo = targets_in_memo(groups.memo[h]);
+  };
+  auto h = hooks(joined, fired, sinks, s.watched, s.in_target);
+  h.scope = Scope::kKnown;
+
+  // Step 3: Z = closure_K(X').
+  start_closure(s.z, known.index.size());
+  if (seed_closure(known.index, s.z, x_begin, x_end, h) || advance_closure(known.index, s.z, h)) {
+    result.reached = missing == 0 || found_in_memo;
+    return result;
+  }
+  // K did not settle the group, and the costly part would start here: when
+  // Z holds the left side of a pending group, that group is grown and stored
+  // first (its closure is part of this one), and this growth starts again.
+  // Looked for no earlier, so that groups K settles never pay for it.
+  if (may_demand) {
+    result.demanded = pending_group_within_z(groups, ctx.live.size(), s, g);
+    if (result.demanded != kNone) return result;
+  }
+
+  // C = closure_F(X'); a target outside it is never gained.
+  if (!full.built) {
+    build_full(full, known, ctx.lhs, ctx.rhs, ctx.outside_k, ctx.live, ctx.budget, ctx.first_epoch);
+    fit_closure(s.z, known.index.size());
+  }
+  const DependencyIndex& index = known.index;
+  {
+    auto no_stop = hooks([](Id) { return false; }, [](Id) { return false; }, sinks, s.watched, s.in_target);
+    start_closure(s.c, index.size());
+    seed_closure(index, s.c, x_begin, x_end, no_stop);
+    advance_closure(index, s.c, no_stop);
+  }
+  if (stop_at_targets) {
+    for (Id t : s.targets) {
+      if (!s.c.reached.contains(t)) return result;
+    }
+  }
+
+  // The schemas that hold an attribute of C \ Z, with how many.
+  s.candidate.reset();
+  s.queued.reset();
+  s.queue.clear();
+  for (Id a : s.c.members) {
+    if (s.z.reached.contains(a)) continue;
+    for (const Id* j = ctx.schemas_by_attribute.begin(a); j != ctx.schemas_by_attribute.end(a); ++j) {
+      if (s.candidate.add(*j)) {
+        s.gain_count[*j] = 0;
+        s.queued.add(*j);
+        s.queue.push_back(*j);
+      }
+      ++s.gain_count[*j];
+    }
+  }
+  counting_schemas = true;
+
+  for (std::size_t q = 0; q < s.queue.size(); ++q) {
+    const Id j = s.queue[q];
+    s.queued.remove(j);
+    if (s.gain_count[j] == 0) continue;
+    s.t_list.clear();
+    s.gains.clear();
+    for (const Id* a = ctx.schemas.begin(j); a != ctx.schemas.end(j); ++a) {
+      if (s.z.reached.contains(*a)) {
+        if (ctx.live[*a]) s.t_list.push_back(*a);  // a sink in T adds only itself
+      } else if (s.c.reached.contains(*a)) {
+        s.gains.push_back(*a);
+      }
+    }
+    gains_of_step(full, index, s.t_list, s.gains, x_begin, x_end, SinkWatch{sinks, s.watched, s.in_target}, s.t,
+                  s.marks, s.gained);
+    if (s.gained.empty()) continue;
+    // T -> gained lies in the projection of F onto schema j, so in G, even
+    // when the closure behind it stopped early: every attribute in `gained`
+    // was reached by closure_F(T) (or lies in the closure of T's component,
+    // or in C when T reaches all of X'), and all of them are in schema j.
+    s.live_gained.clear();
+    s.sink_gained.clear();
+    for (Id a : s.gained) (ctx.live[a] ? s.live_gained : s.sink_gained).push_back(a);
+    if (known.learned_ids + s.t_list.size() + s.gained.size() <= known.learn_budget) {
+      known.learned_ids += s.t_list.size() + s.gained.size();
+      add_known_node(known, s.t_list.data(), s.t_list.data() + s.t_list.size(), s.live_gained, s.sink_gained);
+      // The new node's left side is already in Z: it is applied right here,
+      // and its counter in this run never fires.
+      fit_closure(s.z, known.index.size());
+    }
+    for (Id a : s.gained) {
+      if (join_attribute(s.z, a, h)) {
+        result.reached = true;
+        return result;
+      }
+    }
+    if (advance_closure(known.index, s.z, h)) {
+      result.reached = missing == 0 || found_in_memo;
+      return result;
+    }
+  }
+  result.reached = missing == 0;
+  result.complete = true;
+  return result;
+}
+
+// Stores the live part of Z as the closure of group g, within the budget,
+// and gives K a node X' with nothing on its right, so that a later closure
+// under K that reaches X' finds it.
+void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& s, const std::vector<char>& live,
+                         Id g) {
+  std::vector<Id> sorted;
+  for (Id a : s.z.members) {
+    if (live[a]) sorted.push_back(a);
+  }
+  if (groups.memos.ids.size() + sorted.size() > groups.memo_budget) return;
+  std::sort(sorted.begin(), sorted.end());
+  groups.memos.ids.insert(groups.memos.ids.end(), sorted.begin(), sorted.end());
+  groups.memos.starts.push_back(static_cast<Id>(groups.memos.ids.size()));
+  groups.memo[g] = static_cast<Id>(groups.memos.size() - 1);
+  const std::vector<Id> nothing;
+  const Id node = add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
+  known.stored_groups.emplace_back(node, g);
+}
+
+// ---------------------------------------------------------------------------
+// The whole test.
 
 // Whether to go on past the first lost dependency.
 enum class AfterLoss { kStop, kContinue };
 
-// Runs the test over every dependency and appends each lost one to `lost`,
-// stopping after the first when `after_loss` says so.
-void find_lost(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
-               AfterLoss after_loss, std::vector<LostDependency>& lost) {
-  Engine e{attribute_count, schemas, lhs, rhs, {}, {}, {}, {}, {},
-           {}, {}, {}, {}, {}, {}, {}, {}, false};
-  std::vector<char> embedded(lhs.size(), 0);
+struct Engine {
+  const IdLists& schemas;
+  const IdLists& lhs;
+  const IdLists& rhs;
+  std::size_t attribute_count;
+  std::uint32_t first_epoch;
+  std::size_t input_ids;  // size of the input in ids: the scale of every budget
+  SchemaIndex schema_index;
+
+  Engine(std::size_t n, const IdLists& s, const IdLists& l, const IdLists& r, const EngineOptions& options)
+      : schemas(s),
+        lhs(l),
+        rhs(r),
+        attribute_count(n),
+        first_epoch(options.first_epoch),
+        input_ids(s.ids.size() + l.ids.size() + r.ids.size() + s.size() + l.size()),
+        schema_index(s, n) {}
+};
+
+// Step 1: marks the lines whose dependency is in G outright (embedded) and
+// returns the others that need a closure, in line order.
+std::vector<Id> lines_needing_closure(Engine& e, std::vector<char>& embedded) {
   std::vector<Id> pending;
   std::vector<Id> both_sides;
   // Decompositions are often listed in the order of the dependencies they
-  // come from, one schema per dependency or per group of them: the schema at
-  // the dependency's own position and the one that held the previous
-  // dependency are tried before the index, at the cost of a sequential read.
-  Id last_holder = kNoSchema;
-  for (std::size_t i = 0; i < lhs.size(); ++i) {
-    if (std::includes(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i))) continue;
+  // come from: the schema at the line's own position and the one that held
+  // the previous line are tried before the index.
+  Id last_holder = kNone;
+  for (std::size_t i = 0; i < e.lhs.size(); ++i) {
+    if (std::includes(e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i))) continue;
     both_sides.clear();
-    std::set_union(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i), std::back_inserter(both_sides));
+    std::set_union(e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i), std::back_inserter(both_sides));
     const Id* first = both_sides.data();
     const Id* last = first + both_sides.size();
-    if (i < schemas.size() && schema_holds(schemas, i, first, last)) {
+    if (i < e.schemas.size() && schema_holds(e.schemas, i, first, last)) {
       last_holder = static_cast<Id>(i);
-    } else if (last_holder == kNoSchema || !schema_holds(schemas, last_holder, first, last)) {
-      last_holder = schema_holding(schemas, schema_index(e), first, last);
+    } else if (last_holder == kNone || !schema_holds(e.schemas, last_holder, first, last)) {
+      last_holder = schema_holding(e.schema_index, first, last);
     }
-    if (last_holder != kNoSchema) {
+    if (last_holder != kNone) {
       embedded[i] = 1;
     } else {
       pending.push_back(static_cast<Id>(i));
     }
   }
-  if (pending.empty()) return;
-  prepare_known(e, embedded);
+  return pending;
+}
+
+// Step 2 for the pending lines: groups them by X' = X & S & L and collects
+// each group's targets.
+Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLists& by_attribute,
+                     const std::vector<char>& live) {
+  Groups groups;
+  Grouping& grouping = groups.grouping;
+  grouping.group_of.assign(e.lhs.size(), kNone);
+  std::vector<Id> key;
   for (Id i : pending) {
-    std::vector<Id> reached;
-    if (!dependency_preserved(e, i, reached)) {
-      lost.push_back(LostDependency{i, std::move(reached)});
-      if (after_loss == AfterLoss::kStop) return;
+    key.clear();
+    for (const Id* a = e.lhs.begin(i); a != e.lhs.end(i); ++a) {
+      if (by_attribute.length(*a) > 0 && live[*a]) key.push_back(*a);
+    }
+    grouping.group_of[i] = find_or_add_set(grouping.table, grouping.keys, key.data(), key.data() + key.size());
+  }
+  list_lines_by_group(grouping);
+  grouping.table = IdSetTable{};  // the groups are known by number from here on
+  const std::size_t count = grouping.keys.size();
+  for (Id g = 0; g < count; ++g) {
+    if (grouping.keys.length(g) == 0) groups.empty_key = g;
+  }
+  groups.state.assign(count, GroupState::kPending);
+  groups.reached.assign(count, 0);
+  groups.memo.assign(count, kNone);
+  groups.memo_budget = e.input_ids + (1u << 16);
+  return groups;
+}
+
+// K: the embedded lines grouped by left side, then one node per group.
+KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const std::vector<char>& live) {
+  Grouping by_lhs;
+  by_lhs.group_of.assign(e.lhs.size(), kNone);
+  for (std::size_t i = 0; i < e.lhs.size(); ++i) {
+    if (embedded[i]) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, e.lhs.begin(i), e.lhs.end(i));
+  }
+  list_lines_by_group(by_lhs);
+  KnownIndex known(index_groups(e.attribute_count, std::move(by_lhs), e.rhs, live, e.first_epoch, 0));
+  freeze_uses(known.index);
+  known.learn_budget = 2 * e.input_ids + (1u << 16);
+  return known;
+}
+
+// Settles group g, growing first every group it demands (step 5). Returns
+// false when some group settled on the way has a target it does not reach.
+bool settle_group(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, Groups& groups,
+                  GrowthScratch& s, Id g) {
+  std::vector<Id> stack{g};
+  groups.state[g] = GroupState::kOnStack;
+  bool all_reached = true;
+  while (!stack.empty()) {
+    const Id top = stack.back();
+    const Goal goal = stack.size() > 1 ? Goal::kFixpoint : Goal::kTargets;
+    const GrowthResult r = grow_z(ctx, full, known, groups, s, top, goal, /*may_demand=*/true);
+    if (r.demanded != kNone) {
+      groups.state[r.demanded] = GroupState::kOnStack;
+      stack.push_back(r.demanded);
+      continue;
+    }
+    if (r.complete) store_group_closure(groups, known, s, ctx.live, top);
+    groups.state[top] = GroupState::kDone;
+    groups.reached[top] = r.reached;
+    all_reached = all_reached && r.reached;
+    stack.pop_back();
+  }
+  return all_reached;
+}
+
+// Runs the test; returns whether every dependency is preserved, stopping at
+// the first lost one when `after_loss` says so. Otherwise `lost` receives
+// every lost line with its Z, in line order.
+bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
+              const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost) {
+  Engine e(attribute_count, schemas, lhs, rhs, options);
+  std::vector<char> embedded(lhs.size(), 0);
+  const std::vector<Id> pending = lines_needing_closure(e, embedded);
+  if (pending.empty()) return true;
+
+  const IdLists& by_attribute = schemas_of(e.schema_index);
+  std::vector<char> live(attribute_count, 0);
+  for (Id a : lhs.ids) live[a] = 1;
+  Groups groups = group_pending(e, pending, by_attribute, live);
+  KnownIndex known = index_known(e, embedded, live);
+  FullIndex full;
+  GrowthScratch s(attribute_count, schemas.size(), e.first_epoch);
+  const GrowthContext ctx(schemas, by_attribute, live, lhs, rhs, pending, e.input_ids + (1u << 16), e.first_epoch);
+
+  bool all_preserved = true;
+  for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
+    if (groups.state[g] == GroupState::kDone) continue;
+    if (!settle_group(ctx, full, known, groups, s, g)) {
+      all_preserved = false;
+      if (after_loss == AfterLoss::kStop) return false;
     }
   }
+  if (all_preserved) return true;
+  // Every line of a group that missed a target is checked against the
+  // group's whole Z (all sinks joined) plus its own left side, which X' left
+  // out: closure_G(X) = X u closure_G(X').
+  std::vector<Id> z;
+  for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
+    if (groups.reached[g]) continue;
+    grow_z(ctx, full, known, groups, s, g, Goal::kReport, /*may_demand=*/false);
+    for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
+      z = s.z.members;
+      z.insert(z.end(), lhs.begin(*i), lhs.end(*i));
+      std::sort(z.begin(), z.end());
+      z.erase(std::unique(z.begin(), z.end()), z.end());
+      if (!std::includes(z.begin(), z.end(), rhs.begin(*i), rhs.end(*i))) lost.push_back(LostDependency{*i, z});
+    }
+  }
+  std::sort(lost.begin(), lost.end(),
+            [](const LostDependency& a, const LostDependency& b) { return a.index < b.index; });
+  return false;
 }
 
 }  // namespace
 
-bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs) {
-  std::vector<LostDependency> lost;
-  find_lost(attribute_count, schemas, lhs, rhs, AfterLoss::kStop, lost);
-  return lost.empty();
+bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
+               const EngineOptions& options) {
+  std::vector<LostDependency> unused;
+  return run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kStop, unused);
 }
 
 std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas,
-                                              const IdLists& lhs, const IdLists& rhs) {
+                                              const IdLists& lhs, const IdLists& rhs, const EngineOptions& options) {
   std::vector<LostDependency> lost;
-  find_lost(attribute_count, schemas, lhs, rhs, AfterLoss::kContinue, lost);
+  run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kContinue, lost);
   return lost;
+}
+
+std::vector<std::uint32_t> closure_under(std::size_t attribute_count, const IdLists& lhs, const IdLists& rhs,
+                                         const std::vector<std::uint32_t>& start) {
+  DependencyIndex index(attribute_count);
+  const std::vector<Id> none;
+  std::vector<Id> right;
+  for (std::size_t i = 0; i < lhs.size(); ++i) {
+    right.assign(rhs.begin(i), rhs.end(i));
+    add_node(index, lhs.begin(i), lhs.end(i), right, none);
+  }
+  freeze_uses(index);
+  NodeCounters counters(1);
+  ClosureRun run(attribute_count, counters, 1);
+  const StampSet no_watch_set;
+  auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kAll, none, no_watch_set);
+  start_closure(run, index.size());
+  seed_closure(index, run, start.data(), start.data() + start.size(), h);
+  advance_closure(index, run, h);
+  std::vector<std::uint32_t> closure = run.members;
+  std::sort(closure.begin(), closure.end());
+  return closure;
 }

@@ -1,20 +1,25 @@
 // Tests of both preservation engines: textbook cases, and a differential
-// check of the fast engine against the reference on many seeded random inputs.
+// check of the fast engine against the reference on many seeded random inputs
+// and on small inputs of the shapes that make an engine work hard; and the
+// wrap of the engine's constant-time-clear sets.
 #include "preservation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 
 #include "analysis.h"
+#include "hard_shapes.h"
 #include "test_util.h"
 
 namespace {
 
-bool fast_verdict(const std::string& text) {
+bool fast_verdict(const std::string& text, const EngineOptions& options = EngineOptions{}) {
   const ParsedInput input = parse_text(text);
-  return preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
+  return preserves(input.names.size(), input.schemas, input.lhs, input.rhs, options);
 }
 
 bool reference_verdict(const std::string& text) {
@@ -114,10 +119,11 @@ AttributeSet reference_reached(const Decomposition& r, const DependencyList& f, 
 
 // Writes what lost_dependencies reports, one line per lost dependency: its
 // index and the names of Z.
-std::string fast_lost_text(const std::string& text) {
+std::string fast_lost_text(const std::string& text, const EngineOptions& options = EngineOptions{}) {
   const ParsedInput input = parse_text(text);
   std::string out;
-  for (const LostDependency& lost : lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs)) {
+  for (const LostDependency& lost :
+       lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options)) {
     AttributeSet z;
     for (std::uint32_t a : lost.reached) z.insert(std::string(input.names[a]));
     out += std::to_string(lost.index) + ": " + written(z) + "\n";
@@ -215,4 +221,106 @@ TEST(PreservesTest, LongChains) {
   EXPECT_FALSE(fast_verdict(chain_input(5000, 2500)));  // A2500 -> A2501 is lost
   EXPECT_TRUE(reference_verdict(chain_input(8, -1)));
   EXPECT_FALSE(reference_verdict(chain_input(8, 4)));
+}
+
+TEST(PreservesTest, AgreesWithReferenceOnHardShapes) {
+  // Per shape: inputs preserved and lost, so that each shortcut is checked
+  // on both verdicts.
+  int preserved[kHardShapes] = {};
+  int lost[kHardShapes] = {};
+  for (std::uint32_t seed = 1; seed <= 3600; ++seed) {
+    std::mt19937 rng(seed);
+    const int shape = static_cast<int>(seed % kHardShapes);
+    const std::string input = hard_shape_input(rng, shape);
+    // Every third input starts the engine's sets just below the epoch wrap.
+    EngineOptions options;
+    if (seed % 3 == 0) options.first_epoch = 0xffffffffu - seed % 40;
+    const bool expected = reference_verdict(input);
+    ASSERT_EQ(fast_verdict(input, options), expected) << "seed " << seed << ", input:\n" << input;
+    ASSERT_EQ(fast_lost_text(input, options), reference_lost_text(input)) << "seed " << seed << ", input:\n"
+                                                                          << input;
+    (expected ? preserved : lost)[shape]++;
+  }
+  for (int shape = 0; shape < kHardShapes; ++shape) {
+    EXPECT_GT(preserved[shape], 100) << "shape " << shape;
+    EXPECT_GT(lost[shape], 100) << "shape " << shape;
+  }
+}
+
+TEST(StampSetTest, EmptiesInConstantTimeAndAcrossTheEpochWrap) {
+  StampSet set(4, 0xfffffffeu);
+  EXPECT_TRUE(set.add(1));
+  EXPECT_FALSE(set.add(1));
+  EXPECT_TRUE(set.contains(1));
+  set.reset();  // epoch 2^32 - 1
+  EXPECT_FALSE(set.contains(1));
+  EXPECT_TRUE(set.add(2));
+  set.reset();  // wraps: a zero epoch would make every never-added id present
+  EXPECT_EQ(set.epoch(), 1u);
+  for (std::uint32_t id = 0; id < 4; ++id) EXPECT_FALSE(set.contains(id)) << id;
+  set.add(3);
+  set.remove(3);
+  EXPECT_FALSE(set.contains(3));
+  set.grow(6);
+  EXPECT_FALSE(set.contains(5));
+  EXPECT_TRUE(set.add(5));
+}
+
+namespace {
+
+// A chain with schemas {Ai, Ai+1} and dependencies Ai -> Ai+1 and
+// Ai -> Ai+2: every Ai -> Ai+2 has a left side of its own and needs a growth,
+// so every set of the engine resets hundreds of times.
+std::string skip_input(int n, int missing_schema) {
+  std::string text;
+  for (int i = 0; i + 1 < n; ++i) {
+    if (i != missing_schema) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
+  }
+  text += "\n";
+  for (int i = 0; i + 1 < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i + 2 < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 2) + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(PreservesTest, SameResultsAcrossTheEpochWrap) {
+  // Started just below the wrap, the counters cross it early in the run.
+  EngineOptions near_wrap;
+  near_wrap.first_epoch = 0xffffffffu - 37;
+  EXPECT_TRUE(fast_verdict(skip_input(300, -1), near_wrap));
+  EXPECT_FALSE(fast_verdict(skip_input(300, 150), near_wrap));
+  const std::string lost = fast_lost_text(skip_input(300, 150), near_wrap);
+  EXPECT_EQ(lost, fast_lost_text(skip_input(300, 150)));
+  // Lost: A150 -> A151 and the two skips over it, A149 -> A151 and A150 -> A152.
+  EXPECT_EQ(std::count(lost.begin(), lost.end(), '\n'), 3) << lost;
+  EXPECT_TRUE(reference_verdict(skip_input(7, -1)));
+  EXPECT_EQ(fast_lost_text(skip_input(7, 3), near_wrap), reference_lost_text(skip_input(7, 3)));
+}
+
+TEST(ClosureUnderTest, AgreesWithLezarasOnRandomInputs) {
+  const Shape shape{8, 0, 12, 3};
+  for (std::uint32_t seed = 1; seed <= 500; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string text = random_input(rng, shape);
+    const ParsedInput input = parse_text(text);
+    Decomposition r;
+    DependencyList f;
+    to_name_sets(input, r, f);
+    // Each left side, and the empty set, as a start.
+    for (std::size_t i = 0; i <= input.lhs.size(); ++i) {
+      std::vector<std::uint32_t> start;
+      AttributeSet start_names;
+      if (i < input.lhs.size()) {
+        start.assign(input.lhs.begin(i), input.lhs.end(i));
+        start_names = f[i].bal;
+      }
+      AttributeSet closure;
+      for (std::uint32_t a : closure_under(input.names.size(), input.lhs, input.rhs, start)) {
+        closure.insert(std::string(input.names[a]));
+      }
+      ASSERT_EQ(written(closure), written(lezaras(f, start_names))) << "seed " << seed << ", start " << i
+                                                                    << ", input:\n" << text;
+    }
+  }
 }
