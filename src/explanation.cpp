@@ -9,8 +9,9 @@
 // two min-heaps, this pass's (positions after the current one) and the next
 // pass's, so a pass costs O(s log k) for the s schemas it visits, not O(k).
 // Each visit computes one closure with the counter-based linear-time
-// algorithm (Beeri and Bernstein), stamped with an epoch so that it costs
-// what it touches, not the size of F.
+// algorithm (Beeri and Bernstein) over an index of F built once, its marks
+// kept in the engine's StampSets so that it costs what it touches, not the
+// size of F.
 #include "explanation.h"
 
 #include <algorithm>
@@ -46,8 +47,8 @@ struct ClosureIndex {
       : lhs(lhs_lists),
         rhs(rhs_lists),
         uses(invert(attribute_count, lhs_lists)),
-        member_epoch(attribute_count, 0),
-        count_epoch(lhs_lists.size(), 0),
+        in_closure(attribute_count),
+        counting(lhs_lists.size()),
         unmet(lhs_lists.size(), 0) {
     for (std::size_t i = 0; i < lhs.size(); ++i) {
       if (lhs.length(i) == 0) unconditional.push_back(static_cast<Id>(i));
@@ -58,24 +59,20 @@ struct ClosureIndex {
   const IdLists& rhs;
   IdLists uses;                             // attribute -> dependencies with it on the left
   std::vector<Id> unconditional;            // dependencies with an empty left side
-  std::uint32_t epoch = 0;
-  std::vector<std::uint32_t> member_epoch;  // per attribute: in the closure when equal to epoch
-  std::vector<std::uint32_t> count_epoch;   // per dependency: `unmet` is live when equal to epoch
+  StampSet in_closure;                      // attributes of the last closure
+  StampSet counting;                        // dependencies whose `unmet` is live in this closure
   std::vector<Id> unmet;                    // per dependency: left-side attributes not yet reached
   std::vector<Id> members;                  // the last closure, in the order reached
 };
 
-bool in_closure(const ClosureIndex& index, Id a) { return index.member_epoch[a] == index.epoch; }
-
 // Computes closure_F(start) into index.members (unordered); O(attributes and
 // dependency entries touched).
 void close_under_all(ClosureIndex& index, const std::vector<Id>& start) {
-  ++index.epoch;
+  index.in_closure.reset();
+  index.counting.reset();
   index.members.clear();
   auto join = [&](Id a) {
-    if (index.member_epoch[a] == index.epoch) return;
-    index.member_epoch[a] = index.epoch;
-    index.members.push_back(a);
+    if (index.in_closure.add(a)) index.members.push_back(a);
   };
   auto fire = [&](Id dep) {
     for (const Id* b = index.rhs.begin(dep); b != index.rhs.end(dep); ++b) join(*b);
@@ -85,10 +82,7 @@ void close_under_all(ClosureIndex& index, const std::vector<Id>& start) {
   for (std::size_t next = 0; next < index.members.size(); ++next) {
     const Id a = index.members[next];
     for (const Id* dep = index.uses.begin(a); dep != index.uses.end(a); ++dep) {
-      if (index.count_epoch[*dep] != index.epoch) {
-        index.count_epoch[*dep] = index.epoch;
-        index.unmet[*dep] = static_cast<Id>(index.lhs.length(*dep));
-      }
+      if (index.counting.add(*dep)) index.unmet[*dep] = static_cast<Id>(index.lhs.length(*dep));
       if (--index.unmet[*dep] == 0) fire(*dep);
     }
   }
@@ -130,7 +124,7 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
   GrowthTrace trace;
   trace.start.assign(c.lhs.begin(i), c.lhs.end(i));
   const std::size_t k = c.schemas.size();
-  std::vector<char> in_z(c.closure.member_epoch.size(), 0);
+  std::vector<char> in_z(c.schemas_of.size(), 0);
   std::vector<Id> z;
   std::vector<std::size_t> z_count(k, 0);  // |Z & Rj|
   // |Z & Rj| at Rj's previous step; a first step on an empty Z & Rj is
@@ -195,7 +189,7 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
       }
       close_under_all(c.closure, step.known);
       for (const Id* a = c.schemas.begin(j); a != c.schemas.end(j); ++a) {
-        if (!in_z[*a] && in_closure(c.closure, *a)) step.gained.push_back(*a);
+        if (!in_z[*a] && c.closure.in_closure.contains(*a)) step.gained.push_back(*a);
       }
       for (Id a : step.gained) add_to_z(a, j);
       count_at_step[j] = z_count[j];
