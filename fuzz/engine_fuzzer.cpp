@@ -7,11 +7,8 @@
 // pair cycles, hubs, hot pairs, shuffled grids, few attributes), drawn from a
 // generator seeded with the remaining bytes.
 //
-// Otherwise the fuzz bytes are decoded into an input text over a small alphabet: "->",
-// ',', LF and space stay as they are, and every other run of bytes becomes one
-// of six one-letter names. With at most seven names (the empty one included)
-// schemas and dependencies overlap often, so both verdicts are common, and
-// text seeds such as the examples decode into inputs of the same shape.
+// Otherwise the fuzz bytes are decoded into an input text over six names
+// (decode_input.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "../tests/hard_shapes.h"
+#include "decode_input.h"
 #include "analysis.h"
 #include "preservation.h"
 #include "reader.h"
@@ -29,33 +27,6 @@ namespace {
 // The reference engine grows roughly with the cube of the number of lines;
 // this cap keeps every run in the milliseconds.
 constexpr std::size_t kMaxInput = 128;
-constexpr int kNameCount = 6;
-
-bool is_kept(char c) { return c == ',' || c == '\n' || c == ' '; }
-
-std::string decode(const std::uint8_t* data, std::size_t size) {
-  std::string text;
-  std::size_t i = 0;
-  while (i < size) {
-    const char c = static_cast<char>(data[i]);
-    if (c == '-' && i + 1 < size && data[i + 1] == '>') {
-      text += "->";
-      i += 2;
-    } else if (is_kept(c)) {
-      text += c;
-      ++i;
-    } else {
-      unsigned sum = 0;
-      while (i < size && !is_kept(static_cast<char>(data[i])) &&
-             !(data[i] == '-' && i + 1 < size && data[i + 1] == '>')) {
-        sum += data[i++];
-      }
-      text += static_cast<char>('A' + sum % kNameCount);
-    }
-  }
-  return text;
-}
-
 constexpr std::uint8_t kStructured = 0xf8;
 
 std::string structured(const std::uint8_t* data, std::size_t size) {

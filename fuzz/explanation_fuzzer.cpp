@@ -2,16 +2,17 @@
 // and the traced Z-growth (trace_growth) of every dependency must match a
 // Z-growth built from the reference set algebra, dependency by dependency.
 //
-// The fuzz bytes are decoded as in engine_fuzzer: "->", ',', LF and space stay,
-// every other run of bytes becomes one of six one-letter names, so schemas
-// and dependencies overlap often and both verdicts are common.
+// The fuzz bytes are decoded as in engine_fuzzer (decode_input.h), so
+// schemas and dependencies overlap often and both verdicts are common.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../tests/random_inputs.h"
 #include "analysis.h"
+#include "decode_input.h"
 #include "explanation.h"
 #include "reader.h"
 
@@ -20,43 +21,6 @@ namespace {
 // The reference closures grow roughly with the cube of the number of lines;
 // this cap keeps every run in the milliseconds.
 constexpr std::size_t kMaxInput = 128;
-constexpr int kNameCount = 6;
-
-bool is_kept(char c) { return c == ',' || c == '\n' || c == ' '; }
-
-std::string decode(const std::uint8_t* data, std::size_t size) {
-  std::string text;
-  std::size_t i = 0;
-  while (i < size) {
-    const char c = static_cast<char>(data[i]);
-    if (c == '-' && i + 1 < size && data[i + 1] == '>') {
-      text += "->";
-      i += 2;
-    } else if (is_kept(c)) {
-      text += c;
-      ++i;
-    } else {
-      unsigned sum = 0;
-      while (i < size && !is_kept(static_cast<char>(data[i])) &&
-             !(data[i] == '-' && i + 1 < size && data[i + 1] == '>')) {
-        sum += data[i++];
-      }
-      text += static_cast<char>('A' + sum % kNameCount);
-    }
-  }
-  return text;
-}
-
-// The textbook Z-growth of `dep` in plain set algebra.
-AttributeSet reference_z(const Decomposition& r, const DependencyList& f, const fugg& dep) {
-  AttributeSet z = dep.bal;
-  AttributeSet z_prev;
-  do {
-    z_prev = z;
-    for (const AttributeSet& schema : r) z = osszead(z, metszet(lezaras(f, metszet(z, schema)), schema));
-  } while (z != z_prev);
-  return z;
-}
 
 AttributeSet names_of(const ParsedInput& input, const std::vector<std::uint32_t>& ids) {
   AttributeSet set;
@@ -85,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   to_name_sets(input, r, f);
   std::size_t next_lost = 0;
   for (std::size_t i = 0; i < f.size(); ++i) {
-    const AttributeSet z = reference_z(r, f, f[i]);
+    const AttributeSet z = reference_reached(r, f, f[i].bal);
     const AttributeSet missing = set_minus(f[i].jobb, z);
     if (!missing.empty()) {
       if (next_lost == lost.size()) std::abort();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "random_inputs.h"
 #include "test_util.h"
 
 namespace {
@@ -116,59 +117,6 @@ TEST(TraceGrowthTest, StopsAfterMaxSteps) {
 
 namespace {
 
-// Random inputs in the shapes of the engine's differential test: small
-// alphabets, the empty name, names outside every schema, empty sides.
-struct Shape {
-  int names;
-  int schemas;
-  int dependencies;
-  int max_set;
-};
-
-std::string random_set(std::mt19937& rng, const Shape& shape, int max_size) {
-  std::string text;
-  const int size = std::uniform_int_distribution<int>(0, max_size)(rng);
-  for (int k = 0; k < size; ++k) {
-    if (k) text += ',';
-    const int pick = std::uniform_int_distribution<int>(0, shape.names)(rng);
-    if (pick > 0) text += "a" + std::to_string(pick);
-  }
-  return text;
-}
-
-std::string random_input(std::mt19937& rng, const Shape& shape) {
-  std::string text;
-  const int schemas = std::uniform_int_distribution<int>(0, shape.schemas)(rng);
-  for (int j = 0; j < schemas; ++j) {
-    std::string schema = random_set(rng, shape, shape.max_set + 1);
-    if (schema.empty()) schema = "a1";  // an empty line would end the section
-    text += schema + "\n";
-  }
-  text += "\n";
-  const int deps = std::uniform_int_distribution<int>(0, shape.dependencies)(rng);
-  for (int i = 0; i < deps; ++i) {
-    if (std::uniform_int_distribution<int>(0, 19)(rng) == 0) {
-      text += "\n";  // both sides empty
-    } else {
-      text += random_set(rng, shape, shape.max_set) + "->" + random_set(rng, shape, shape.max_set) + "\n";
-    }
-  }
-  return text;
-}
-
-// The textbook Z-growth of `dep` in plain set algebra; counts its passes.
-AttributeSet reference_z(const Decomposition& r, const DependencyList& f, const fugg& dep, std::size_t& passes) {
-  AttributeSet z = dep.bal;
-  AttributeSet z_prev;
-  passes = 0;
-  do {
-    ++passes;
-    z_prev = z;
-    for (const AttributeSet& schema : r) z = osszead(z, metszet(lezaras(f, metszet(z, schema)), schema));
-  } while (z != z_prev);
-  return z;
-}
-
 AttributeSet set_minus(const AttributeSet& a, const AttributeSet& b) {
   AttributeSet rest;
   for (const std::string& name : a) {
@@ -197,7 +145,7 @@ TEST(ExplainLostTest, AgreesWithReferenceOnRandomInputs) {
     std::size_t next_lost = 0;
     for (std::size_t i = 0; i < f.size(); ++i) {
       std::size_t passes = 0;
-      const AttributeSet z = reference_z(r, f, f[i], passes);
+      const AttributeSet z = reference_reached(r, f, f[i].bal, &passes);
       const AttributeSet missing = set_minus(f[i].jobb, z);
       const std::string where = "seed " + std::to_string(seed) + ", dependency " + std::to_string(i) + ", input:\n" + text;
       if (!missing.empty()) {

@@ -13,6 +13,7 @@
 
 #include "analysis.h"
 #include "hard_shapes.h"
+#include "random_inputs.h"
 #include "test_util.h"
 
 namespace {
@@ -27,49 +28,6 @@ bool reference_verdict(const std::string& text) {
   DependencyList f;
   parse_sets(text, r, f);
   return preserves_reference(r, f);
-}
-
-// Shapes of random inputs: how many names, schemas and dependencies, and how
-// large the sets get. Small alphabets make both verdicts common.
-struct Shape {
-  int names;
-  int schemas;
-  int dependencies;
-  int max_set;
-};
-
-std::string random_set(std::mt19937& rng, const Shape& shape, int max_size) {
-  std::string text;
-  const int size = std::uniform_int_distribution<int>(0, max_size)(rng);
-  for (int k = 0; k < size; ++k) {
-    if (k) text += ',';
-    const int pick = std::uniform_int_distribution<int>(0, shape.names)(rng);
-    // Name 0 is the empty name; the last one occurs in dependencies only
-    // when it is drawn there, often outside every schema.
-    if (pick > 0) text += "a" + std::to_string(pick);
-  }
-  return text;
-}
-
-std::string random_input(std::mt19937& rng, const Shape& shape) {
-  std::string text;
-  const int schemas = std::uniform_int_distribution<int>(0, shape.schemas)(rng);
-  for (int j = 0; j < schemas; ++j) {
-    std::string schema = random_set(rng, shape, shape.max_set + 1);
-    if (schema.empty()) schema = "a1";  // an empty line would end the section
-    text += schema + "\n";
-  }
-  text += "\n";
-  const int deps = std::uniform_int_distribution<int>(0, shape.dependencies)(rng);
-  for (int i = 0; i < deps; ++i) {
-    const int form = std::uniform_int_distribution<int>(0, 19)(rng);
-    if (form == 0) {
-      text += "\n";  // both sides empty
-    } else {
-      text += random_set(rng, shape, shape.max_set) + "->" + random_set(rng, shape, shape.max_set) + "\n";
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -104,18 +62,6 @@ TEST(PreservesTest, TextbookCases) {
 }
 
 namespace {
-
-// The textbook Z-growth for one left side, in the reference's set algebra:
-// Z gains closure_F(Z & Ri) & Ri for every schema until a pass adds nothing.
-AttributeSet reference_reached(const Decomposition& r, const DependencyList& f, const AttributeSet& x) {
-  AttributeSet z = x;
-  AttributeSet z_prev;
-  do {
-    z_prev = z;
-    for (const AttributeSet& schema : r) z = osszead(z, metszet(lezaras(f, metszet(z, schema)), schema));
-  } while (z != z_prev);
-  return z;
-}
 
 // Writes what lost_dependencies reports, one line per lost dependency: its
 // index and the names of Z.
