@@ -114,7 +114,7 @@ bool same_ids(const IdLists& sets, Id entry, const Id* begin, const Id* end) {
 Id find_set(const IdSetTable& table, const IdLists& sets, const Id* begin, const Id* end) {
   if (table.slots.empty()) return kNone;
   const std::size_t mask = table.slots.size() - 1;
-  for (std::size_t slot = hash_ids(begin, end) & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = static_cast<std::size_t>(hash_ids(begin, end) & mask);; slot = (slot + 1) & mask) {
     const Id entry = table.slots[slot];
     if (entry == kNone || same_ids(sets, entry, begin, end)) return entry;
   }
@@ -122,7 +122,7 @@ Id find_set(const IdSetTable& table, const IdLists& sets, const Id* begin, const
 
 void place_entry(IdSetTable& table, const IdLists& sets, Id entry) {
   const std::size_t mask = table.slots.size() - 1;
-  std::size_t slot = hash_ids(sets.begin(entry), sets.end(entry)) & mask;
+  std::size_t slot = static_cast<std::size_t>(hash_ids(sets.begin(entry), sets.end(entry)) & mask);
   while (table.slots[slot] != kNone) slot = (slot + 1) & mask;
   table.slots[slot] = entry;
 }
