@@ -1,6 +1,7 @@
-// Differential fuzz target: the fast engine (preserves) must give the verdict
-// of the reference engine (preserves_reference) on every input, and
-// lost_dependencies must report a loss exactly when preserves finds one.
+// Differential fuzz target: the fast engine (preserves), with and without its
+// closures as words, must give the verdict of the reference engine
+// (preserves_reference) on every input, and lost_dependencies must report a
+// loss exactly when preserves finds one.
 //
 // A first byte of 0xf8 or more selects a structured input instead: one of
 // the hard shapes of tests/hard_shapes.h (cycles entered from many places,
@@ -44,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool fast = preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
   const std::vector<LostDependency> lost = lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs);
   if (lost.empty() != fast) std::abort();
+  EngineOptions without_words;
+  without_words.word_closures = false;
+  if (preserves(input.names.size(), input.schemas, input.lhs, input.rhs, without_words) != fast) std::abort();
   Decomposition r;
   DependencyList f;
   to_name_sets(input, r, f);

@@ -30,6 +30,9 @@
 //     still has something to gain (a per-schema count of gainable members).
 //     K and F share one index: closures under K never see the lines outside
 //     K, and closures under F also use K's learned lines, which F implies.
+//     With at most 64 attributes, K is also kept as pairs of bit masks, and
+//     closure_K(X') is first tried as passes over them (within a budget of
+//     node checks); only a group that this does not settle goes on.
 //  4. closure_F(T) is skipped when it is known to cover the schema's gains:
 //     when the strongly connected components of single attributes (edges
 //     a -> b for {a} -> ..b..) make T reach every attribute of X' (then it
@@ -625,11 +628,40 @@ struct Groups {
 // closure_F, the other lines of F, which closures under K do not see. One
 // under F takes every node: what K holds beyond F is implied by F, so it
 // changes no closure_F and saves a second index of the same lines.
+// K once more as bit masks, kept when the input has at most 64 attributes.
+// There a closure under K is a few passes over two words per node, with no
+// counters to set up: on inputs with thousands of left sides over a few
+// dozen attributes, K settles nearly every group and this settles it several
+// times faster. It is only a shortcut: a group it does not settle takes the
+// counting closure as before. Its passes cost up to 65 times the nodes per
+// group, so its total work is capped and the shortcut is dropped beyond.
+struct WordNode {
+  std::uint64_t lhs;
+  std::uint64_t rhs;
+};
+
+struct KnownWords {
+  bool on = false;
+  std::vector<WordNode> nodes;  // K's nodes, in the index's order
+  std::vector<Id> waiting;      // scratch: nodes that may still fire
+  std::size_t work = 0;         // node checks so far
+  std::size_t budget = 0;
+};
+
+constexpr std::size_t kWordAttributes = 64;
+
+std::uint64_t attribute_mask(const Id* begin, const Id* end) {
+  std::uint64_t mask = 0;
+  for (const Id* a = begin; a != end; ++a) mask |= std::uint64_t{1} << *a;
+  return mask;
+}
+
 struct KnownIndex {
   DependencyIndex index;
   std::vector<std::pair<Id, Id>> stored_groups;  // (node, group), ascending by node
   std::size_t learned_ids = 0;
   std::size_t learn_budget = 0;
+  KnownWords words;
 
   explicit KnownIndex(DependencyIndex i) : index(std::move(i)) {}
 };
@@ -638,6 +670,73 @@ struct KnownIndex {
 void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
                     const std::vector<Id>& sinks) {
   add_node(known.index, lhs_begin, lhs_end, live, sinks);
+  if (known.words.on) {
+    known.words.nodes.push_back(WordNode{attribute_mask(lhs_begin, lhs_end),
+                                         attribute_mask(live.data(), live.data() + live.size()) |
+                                             attribute_mask(sinks.data(), sinks.data() + sinks.size())});
+  }
+}
+
+// Starts the words of K from its index, when there are few enough attributes.
+void start_words(KnownIndex& known, std::size_t input_ids) {
+  const DependencyIndex& index = known.index;
+  if (index.attribute_count > kWordAttributes) return;
+  KnownWords& words = known.words;
+  words.on = true;
+  words.nodes.reserve(index.size());
+  for (Id node = 0; node < index.size(); ++node) {
+    words.nodes.push_back(WordNode{attribute_mask(index.lhs.begin(node), index.lhs.end(node)),
+                                   attribute_mask(index.rhs.begin(node), index.rhs.end(node))});
+  }
+  // Enough for thousands of groups over thousands of nodes, and at most a
+  // few milliseconds beyond a linear share of the input.
+  words.budget = 16 * input_ids + (std::size_t{1} << 25);
+}
+
+// Returns closure_K(start) as a mask, or as much of it as holds `goal`: the
+// nodes that fire are all in K, so whatever it returns lies in closure_G.
+std::uint64_t word_closure(KnownWords& words, std::uint64_t start, std::uint64_t goal) {
+  std::uint64_t z = start;
+  std::vector<Id>& waiting = words.waiting;
+  waiting.clear();
+  words.work += words.nodes.size();
+  for (Id node = 0; node < words.nodes.size(); ++node) {
+    const WordNode& w = words.nodes[node];
+    if ((w.rhs & ~z) == 0) continue;  // adds nothing, now or later
+    if ((w.lhs & ~z) != 0) {
+      waiting.push_back(node);
+      continue;
+    }
+    z |= w.rhs;
+    if ((goal & ~z) == 0) return z;
+  }
+  // Each further pass either gains an attribute or ends the closure.
+  for (bool grew = true; grew;) {
+    grew = false;
+    words.work += waiting.size();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+      const WordNode& w = words.nodes[waiting[k]];
+      if ((w.rhs & ~z) == 0) continue;
+      if ((w.lhs & ~z) != 0) {
+        waiting[kept++] = waiting[k];
+        continue;
+      }
+      z |= w.rhs;
+      grew = true;
+      if ((goal & ~z) == 0) return z;
+    }
+    waiting.resize(kept);
+  }
+  return z;
+}
+
+// Returns whether closure_K(X') holds every target, by the words of K;
+// false when it does not or the words are off or spent.
+bool settled_by_words(KnownWords& words, const Id* x_begin, const Id* x_end, const std::vector<Id>& targets) {
+  if (!words.on || words.work > words.budget) return false;
+  const std::uint64_t goal = attribute_mask(targets.data(), targets.data() + targets.size());
+  return (goal & ~word_closure(words, attribute_mask(x_begin, x_end), goal)) == 0;
 }
 
 // Returns the group whose stored closure node `node` is, or kNone. Only such
@@ -1014,7 +1113,11 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   auto h = hooks(joined, fired, sinks, s.watched, s.in_target);
   h.scope = Scope::kKnown;
 
-  // Step 3: Z = closure_K(X').
+  // Step 3: Z = closure_K(X'), first by words where K has them.
+  if (stop_at_targets && settled_by_words(known.words, x_begin, x_end, s.targets)) {
+    result.reached = true;
+    return result;
+  }
   start_closure(s.z, known.index.size());
   if (seed_closure(known.index, s.z, x_begin, x_end, h) || advance_closure(known.index, s.z, h)) {
     result.reached = missing == 0 || found_in_memo;
@@ -1127,6 +1230,13 @@ void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch&
   const std::vector<Id> nothing;
   const Id node = add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
   known.stored_groups.emplace_back(node, g);
+  // In words the node carries the closure itself: X' -> closure_G(X') is in
+  // the closure of G, and a mask costs no more than an empty right side.
+  if (known.words.on) {
+    known.words.nodes.push_back(
+        WordNode{attribute_mask(groups.grouping.keys.begin(g), groups.grouping.keys.end(g)),
+                 attribute_mask(sorted.data(), sorted.data() + sorted.size())});
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -1141,6 +1251,7 @@ struct Engine {
   const IdLists& rhs;
   std::size_t attribute_count;
   std::uint32_t first_epoch;
+  bool word_closures;
   std::size_t input_ids;  // size of the input in ids: the scale of every budget
   SchemaIndex schema_index;
 
@@ -1150,6 +1261,7 @@ struct Engine {
         rhs(r),
         attribute_count(n),
         first_epoch(options.first_epoch),
+        word_closures(options.word_closures),
         input_ids(s.ids.size() + l.ids.size() + r.ids.size() + s.size() + l.size()),
         schema_index(s, n) {}
 };
@@ -1222,6 +1334,7 @@ KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const
   KnownIndex known(index_groups(e.attribute_count, std::move(by_lhs), e.rhs, live, e.first_epoch, 0));
   freeze_uses(known.index);
   known.learn_budget = 2 * e.input_ids + (1u << 16);
+  if (e.word_closures) start_words(known, e.input_ids);
   return known;
 }
 

@@ -49,6 +49,9 @@ class StampSet {
 // Knobs of the engine that only tests turn.
 struct EngineOptions {
   std::uint32_t first_epoch = 1;  // epoch every StampSet of the engine starts at
+  // Closures under the known dependencies as 64-bit masks on inputs of at
+  // most 64 attributes; off, those inputs take the general path.
+  bool word_closures = true;
 };
 
 // Returns whether the decomposition `schemas` preserves every dependency

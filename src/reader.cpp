@@ -124,12 +124,15 @@ void grow(NameTable& table) {
   table.slots.swap(slots);
 }
 
-// Doubles the table at half load. A 32-bit process cannot hold a slot array
-// of 2^26 slots (the largest vector is 2 GB), so there the table fills up to
-// 7/8 instead, which reaches ~29 million distinct names before giving up.
-void grow_if_half_full(NameTable& table) {
+// Doubles the table at three-quarters load: with linear probing and the full
+// hash kept in every slot, that costs little time, and it keeps the table
+// (32 bytes a slot) from being the reader's largest allocation on inputs of
+// many distinct names. A 32-bit process cannot hold a slot array of 2^26
+// slots (the largest vector is 2 GB), so there the table fills up to 7/8
+// instead, which reaches ~29 million distinct names before giving up.
+void grow_if_three_quarters_full(NameTable& table) {
   const std::size_t used = table.offsets.size();
-  if (used * 2 <= table.slots.size()) return;
+  if (used * 4 <= table.slots.size() * 3) return;
   if (table.slots.size() <= table.slots.max_size() / 2) {
     grow(table);
     return;
@@ -160,7 +163,7 @@ std::uint32_t intern(NameTable& table, std::string_view name, std::uint64_t hash
   table.last_list.push_back(0);
   table.bytes.insert(table.bytes.end(), name.begin(), name.end());
   table.slots[i] = slot;
-  grow_if_half_full(table);
+  grow_if_three_quarters_full(table);
   return id;
 }
 

@@ -23,6 +23,14 @@ bool fast_verdict(const std::string& text, const EngineOptions& options = Engine
   return preserves(input.names.size(), input.schemas, input.lhs, input.rhs, options);
 }
 
+// The engine with its closures as words, on inputs of at most 64
+// attributes, and without: every differential check runs both.
+EngineOptions without_words() {
+  EngineOptions options;
+  options.word_closures = false;
+  return options;
+}
+
 bool reference_verdict(const std::string& text) {
   Decomposition r;
   DependencyList f;
@@ -119,6 +127,7 @@ TEST(LostDependenciesTest, AgreesWithReferenceOnRandomInputs) {
     const std::string input = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
     const std::string expected = reference_lost_text(input);
     ASSERT_EQ(fast_lost_text(input), expected) << "seed " << seed << ", input:\n" << input;
+    ASSERT_EQ(fast_lost_text(input, without_words()), expected) << "seed " << seed << ", input:\n" << input;
     if (!expected.empty()) ++with_losses;
   }
   EXPECT_GT(with_losses, 500);
@@ -136,6 +145,7 @@ TEST(PreservesTest, AgreesWithReferenceOnRandomInputs) {
     const std::string input = random_input(rng, shape);
     const bool expected = reference_verdict(input);
     ASSERT_EQ(fast_verdict(input), expected) << "seed " << seed << ", input:\n" << input;
+    ASSERT_EQ(fast_verdict(input, without_words()), expected) << "seed " << seed << ", input:\n" << input;
     (expected ? preserved : lost)++;
   }
   // Both verdicts must be well represented, or the check proves little.
@@ -178,9 +188,11 @@ TEST(PreservesTest, AgreesWithReferenceOnHardShapes) {
     std::mt19937 rng(seed);
     const int shape = static_cast<int>(seed % kHardShapes);
     const std::string input = hard_shape_input(rng, shape);
-    // Every third input starts the engine's sets just below the epoch wrap.
+    // Every third input starts the engine's sets just below the epoch wrap;
+    // every other input of a shape leaves out the closures as words.
     EngineOptions options;
     if (seed % 3 == 0) options.first_epoch = 0xffffffffu - seed % 40;
+    options.word_closures = (seed / kHardShapes) % 2 == 0;
     const bool expected = reference_verdict(input);
     ASSERT_EQ(fast_verdict(input, options), expected) << "seed " << seed << ", input:\n" << input;
     ASSERT_EQ(fast_lost_text(input, options), reference_lost_text(input)) << "seed " << seed << ", input:\n"
