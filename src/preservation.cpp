@@ -622,19 +622,13 @@ struct Groups {
   std::size_t memo_budget = 0;
 };
 
-// One index serves closures under K and under F. It holds K (the embedded
-// dependencies, the learned ones, and for every group whose closure is
-// stored a node X' with nothing on its right) and, once a growth needs
-// closure_F, the other lines of F, which closures under K do not see. One
-// under F takes every node: what K holds beyond F is implied by F, so it
-// changes no closure_F and saves a second index of the same lines.
 // K once more as bit masks, kept when the input has at most 64 attributes.
 // There a closure under K is a few passes over two words per node, with no
 // counters to set up: on inputs with thousands of left sides over a few
-// dozen attributes, K settles nearly every group and this settles it several
-// times faster. It is only a shortcut: a group it does not settle takes the
-// counting closure as before. Its passes cost up to 65 times the nodes per
-// group, so its total work is capped and the shortcut is dropped beyond.
+// dozen attributes, K settles nearly every group and this settles it at
+// about half the cost. It is only a shortcut: a group it does not settle
+// takes the counting closure as before. Its passes cost up to 65 times the
+// nodes per group, so its total work is capped and it is dropped beyond.
 struct WordNode {
   std::uint64_t lhs;
   std::uint64_t rhs;
@@ -656,6 +650,13 @@ std::uint64_t attribute_mask(const Id* begin, const Id* end) {
   return mask;
 }
 
+// One index serves closures under K and under F. It holds K (the embedded
+// dependencies, the learned ones, and for every group whose closure is
+// stored a node X' with nothing on its right) and, once a growth needs
+// closure_F, the other lines of F, which closures under K do not see. One
+// under F takes every node: what K holds beyond F is implied by F, so it
+// changes no closure_F and saves a second index of the same lines. The
+// words, when kept, hold K alone.
 struct KnownIndex {
   DependencyIndex index;
   std::vector<std::pair<Id, Id>> stored_groups;  // (node, group), ascending by node
