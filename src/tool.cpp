@@ -58,14 +58,16 @@ int check_preservation(const std::filesystem::path& input_path, const std::files
                        std::ostream& err) {
   std::vector<char> bytes;
   std::string error;
-  if (!read_whole_file(input_path, bytes, error)) return fail(err, input_path, error);
+  ReplaceOptions options;
+  if (!read_whole_file(input_path, bytes, options.input, error)) return fail(err, input_path, error);
   if (same_file(input_path, output_path)) {
     return fail(err, output_path, "is the input file; refusing to overwrite it");
   }
   const ParsedInput input = parse_input(std::move(bytes));
   const bool preserved = preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
   const auto write = [&](std::ostream& out) { write_output(input, preserved, out); };
-  if (!replace_file(output_path, write, error)) return fail(err, output_path, error);
+  const ReplaceResult result = replace_file(output_path, write, options);
+  if (!result.written) return fail(err, output_path, result.error);
   return kExitOk;
 }
 
@@ -76,7 +78,14 @@ int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, 
   if (args.size() == 1 && args[0] == "--version") {
     return print_info(out, err, std::string("fdpreserve ") + FDPRESERVE_VERSION + "\n");
   }
-  if (args.size() < 2) {
+  // A third operand is a mistyped command (a glob that matched three files)
+  // that would otherwise write over the second: refuse it. Options start
+  // with "--" and are not operands.
+  std::size_t operands = 0;
+  for (const auto& arg : args) {
+    if (arg.u8string().rfind("--", 0) != 0) ++operands;
+  }
+  if (args.size() < 2 || operands > 2) {
     err << kUsage;
     return kExitUsage;
   }

@@ -13,8 +13,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // a file could not be read or written
 inline constexpr int kExitUsage = 2;    // the command line is wrong
 
-// Runs the tool on the arguments after the program name: reads args[0],
-// writes the echo and verdict to args[1], ignores the rest. Help and version
+// Runs the tool on the arguments after the program name: reads args[0] and
+// writes the echo and verdict to args[1]; more than two operands (arguments
+// not starting with "--") is a usage error that writes nothing. Help and version
 // text go to `out`, messages to `err`; a failed write to `out` is one more
 // failure. Returns the exit status.
 int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err);

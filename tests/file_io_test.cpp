@@ -157,8 +157,8 @@ TEST(ReplaceFileTest, WritesWholeOutputsAcrossManyBuffers) {
   std::ostringstream reference;
   write(reference);
   expected = reference.str();
-  std::string error;
-  ASSERT_TRUE(replace_file(path, write, error)) << error;
+  const ReplaceResult result = replace_file(path, write, ReplaceOptions());
+  ASSERT_TRUE(result.written) << result.error;
   EXPECT_EQ(read_bytes(path), expected);
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"output.txt"});
   std::filesystem::remove_all(folder);
@@ -193,7 +193,9 @@ TEST(ReplaceFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
     std::string error;
     bool replaced = true;
     try {
-      replaced = replace_file(path, c.write, error);
+      const ReplaceResult result = replace_file(path, c.write, ReplaceOptions());
+      replaced = result.written;
+      error = result.error;
     } catch (const std::runtime_error&) {
       replaced = false;
       error = "thrown";

@@ -161,13 +161,22 @@ TEST(RunToolTest, CommandLine) {
        "",
        "",
        {{"input.txt", kExample}, {"--help", kExampleOutput}}},
-      {"further arguments are ignored",
+      // `fdpreserve *.txt` with three files would write the first's result
+      // over the second: a third operand is refused and nothing is written.
+      {"three operands",
+       {{"a.txt", kExample}, {"b.txt", kPrecious}, {"c.txt", kPrecious}},
+       {"a.txt", "b.txt", "c.txt"},
+       kExitUsage,
+       "",
+       "usage: fdpreserve INPUT OUTPUT\n",
+       {{"a.txt", kExample}, {"b.txt", kPrecious}, {"c.txt", kPrecious}}},
+      {"four operands, the output new",
        input,
-       {"input.txt", "output.txt", "ignored.txt", "--more"},
-       kExitOk,
+       {"input.txt", "output.txt", "x.txt", "y.txt"},
+       kExitUsage,
        "",
-       "",
-       {{"input.txt", kExample}, {"output.txt", kExampleOutput}}},
+       "usage: fdpreserve INPUT OUTPUT\n",
+       input},
   });
 }
 

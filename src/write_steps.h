@@ -1,0 +1,42 @@
+// What both file layers (file_io_posix.cpp, file_io_windows.cpp) share: the
+// stream buffer that hands an output's bytes to a sink, and the count of write
+// steps through which tests fail a chosen one.
+#ifndef FDPRESERVE_WRITE_STEPS_H_
+#define FDPRESERVE_WRITE_STEPS_H_
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+
+// Writes all `size` bytes of `data` somewhere; returns 0 or an errno value.
+using ByteSink = std::function<int(const char* data, std::size_t size)>;
+
+// Runs `write` on a stream whose bytes go to `sink` in pieces of the size of
+// `buffer` (allocated by the caller before any file was opened, so writing
+// allocates nothing), and flushes it. Returns 0, or the errno of the first
+// failed write (EIO when the stream failed on its own). Nothing for no bytes.
+int write_stream(const ByteSink& sink, std::vector<char>& buffer, const std::function<void(std::ostream&)>& write);
+
+// Counts the calls of each write step of one replacement and says which must
+// fail, as the options ask; runs the options' hook before each step. Cost:
+// O(number of injected faults) per call.
+class StepFaults {
+ public:
+  explicit StepFaults(const ReplaceOptions& options) : options_(options) {}
+
+  // Counts a call of `step`; returns the errno it must fail with, or 0.
+  int next(WriteStep step);
+
+ private:
+  const ReplaceOptions& options_;
+  int calls_[8] = {};  // per WriteStep
+};
+
+// Returns the text of errno value `error`.
+std::string errno_text(int error);
+
+#endif  // FDPRESERVE_WRITE_STEPS_H_
