@@ -1,0 +1,385 @@
+// File access on Windows: files are opened by their UTF-16 names through C
+// runtime descriptors. An output that is a symbolic link is followed to its
+// final file through the opened handle; a file that cannot be replaced by a
+// rename (more hard links, or a rename refused) is written in place with a
+// backup of its old bytes.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cwchar>
+#include <string>
+
+#include "file_io.h"
+#include "write_steps.h"
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+// _read and _write take an unsigned count and return int.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+const std::string kInputRefused = "is the input file; refusing to overwrite it";
+
+int open_file(const wchar_t* path, int flags, int mode = 0) { return _wopen(path, flags | _O_BINARY, mode); }
+
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const int written = _write(fd, data, static_cast<unsigned>(std::min(size, kMaxTransfer)));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// Copies all of `from` from its start over `to` from its start and cuts `to`
+// there, failing the writes that `faults` says for `step`. Returns 0 or an
+// errno value.
+int copy_over(int from, int to, std::vector<char>& buffer, StepFaults& faults, WriteStep step) {
+  if (_lseeki64(from, 0, SEEK_SET) < 0 || _lseeki64(to, 0, SEEK_SET) < 0) return errno;
+  long long total = 0;
+  for (;;) {
+    const int got = _read(from, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (got < 0) return errno;
+    if (got == 0) break;
+    if (const int injected = faults.next(step)) return injected;
+    if (const int error = write_all(to, buffer.data(), static_cast<std::size_t>(got))) return error;
+    total += got;
+  }
+  return _chsize_s(to, total);
+}
+
+FileIdentity identity_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &info) == 0) return FileIdentity();
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+// The final file a path leads to through symbolic links, found from the
+// opened handle, with its link count and identity. Empty when it does not exist.
+struct FinalFile {
+  std::wstring path;
+  unsigned long links = 0;
+  FileIdentity identity;
+  bool directory = false;
+  bool regular = true;
+};
+
+FinalFile find_final_file(const std::filesystem::path& path) {
+  FinalFile final;
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return final;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info) != 0) {
+    final.links = info.nNumberOfLinks;
+    final.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+  final.regular = GetFileType(handle) == FILE_TYPE_DISK;
+  final.identity = identity_of(handle);
+  std::wstring name(1024, L'\0');
+  DWORD size = GetFinalPathNameByHandleW(handle, &name[0], static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+  if (size >= name.size()) {
+    name.resize(size + 1);
+    size = GetFinalPathNameByHandleW(handle, &name[0], static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(handle);
+  if (size == 0 || size >= name.size()) {
+    final.path = path.native();  // no final name (wine, some file systems): the path as given
+  } else {
+    name.resize(size);
+    final.path = name;
+  }
+  return final;
+}
+
+// The temporary and backup files of the replacement in progress, for the
+// signal handler, which runs on a thread of its own on Windows: the paths
+// sit in static buffers, set before the flags.
+constexpr std::size_t kMaxTempPath = 32768;
+struct CleanupRecord {
+  wchar_t temp[kMaxTempPath];
+  wchar_t backup[kMaxTempPath];
+  volatile int temp_fd = -1;
+  volatile int backup_fd = -1;
+  volatile std::sig_atomic_t temp_exists = 0;
+  volatile std::sig_atomic_t backup_exists = 0;
+};
+// The only state outside a call: a signal handler can reach nothing else.
+CleanupRecord cleanup_record;
+
+extern "C" void remove_files_and_die(int signal_number) {
+  // Windows removes no file that is still open.
+  if (cleanup_record.temp_exists != 0) {
+    if (cleanup_record.temp_fd >= 0) _close(cleanup_record.temp_fd);
+    _wunlink(cleanup_record.temp);
+  }
+  if (cleanup_record.backup_exists != 0) {
+    if (cleanup_record.backup_fd >= 0) _close(cleanup_record.backup_fd);
+    _wunlink(cleanup_record.backup);
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGBREAK, SIGABRT};
+constexpr std::size_t kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+
+// The handlers while a temporary or backup file exists; the ones before come
+// back afterwards. A signal that was ignored stays ignored.
+class SignalGuard {
+ public:
+  SignalGuard() {
+    for (std::size_t k = 0; k < kSignalCount; ++k) {
+      previous_[k] = std::signal(kCleanupSignals[k], remove_files_and_die);
+      if (previous_[k] == SIG_IGN) std::signal(kCleanupSignals[k], SIG_IGN);
+    }
+  }
+  ~SignalGuard() {
+    for (std::size_t k = 0; k < kSignalCount; ++k) std::signal(kCleanupSignals[k], previous_[k]);
+  }
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+ private:
+  void (*previous_[kSignalCount])(int) = {};
+};
+
+// Creates `.<name>.fdpreserve-XXXXXX<suffix>` in `folder` and notes it in
+// `slot`. Returns the descriptor, or -1 with errno set.
+int create_unique(const std::wstring& folder, const std::wstring& name, const wchar_t* suffix, wchar_t* slot,
+                  volatile int& slot_fd, volatile std::sig_atomic_t& exists) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned long seed = GetTickCount() ^ (static_cast<unsigned long>(_getpid()) << 12) ^ (++counter * 2654435761UL);
+    std::wstring path = folder;
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    path += L"." + name.substr(0, 200) + L".fdpreserve-";
+    for (int k = 0; k < 6; ++k, seed /= 36) path += L"0123456789abcdefghijklmnopqrstuvwxyz"[seed % 36];
+    path += suffix;
+    if (path.size() + 1 > kMaxTempPath) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    std::wmemcpy(slot, path.c_str(), path.size() + 1);
+    const int fd = open_file(slot, _O_RDWR | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      slot_fd = fd;
+      exists = 1;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+void remove_noted(wchar_t* slot, volatile int& slot_fd, volatile std::sig_atomic_t& exists) {
+  if (exists == 0) return;
+  if (slot_fd >= 0) _close(slot_fd);
+  slot_fd = -1;
+  _wunlink(slot);
+  exists = 0;
+}
+
+// Writes the final file in place: the new bytes (complete in the temporary
+// file) over the old ones, after a copy of those in a backup beside it; on a
+// failure the backup is copied back. Returns 0 or an errno value, with
+// `message` set when the restore failed too.
+int write_in_place(const std::wstring& final_path, const std::wstring& folder, const std::wstring& name,
+                   std::vector<char>& buffer, StepFaults& faults, std::string& message) {
+  const int output = open_file(final_path.c_str(), _O_RDWR);
+  if (output < 0) return errno;
+  const long long old_size = _filelengthi64(output);
+  int error = old_size > 0 ? faults.next(WriteStep::kBackup) : 0;
+  int backup = -1;
+  if (error == 0 && old_size > 0) {
+    backup = create_unique(folder, name, L".bak", cleanup_record.backup, cleanup_record.backup_fd,
+                           cleanup_record.backup_exists);
+    error = backup < 0 ? errno : copy_over(output, backup, buffer, faults, WriteStep::kBackup);
+    if (error != 0) message = "no copy of the old output could be made to write it in place; it was left as it was";
+  }
+  if (error == 0) {
+    error = faults.next(WriteStep::kReserve);
+    const long long new_size = _filelengthi64(cleanup_record.temp_fd);
+    if (error == 0 && new_size > old_size) error = _chsize_s(output, new_size);
+    if (error == 0) {
+      error = copy_over(cleanup_record.temp_fd, output, buffer, faults, WriteStep::kOverwrite);
+      if (error == 0) error = faults.next(WriteStep::kTruncate);
+    }
+    if (error != 0) {
+      const int restore_error = backup >= 0 ? copy_over(backup, output, buffer, faults, WriteStep::kRestore)
+                                            : _chsize_s(output, old_size);
+      if (restore_error != 0) {
+        cleanup_record.backup_exists = 0;  // it holds the only copy now
+        _close(backup);
+        backup = -1;
+        cleanup_record.backup_fd = -1;
+        message = errno_text(error) + "; restoring the old output failed too: it is kept in " +
+                  display_path(std::filesystem::path(std::wstring(cleanup_record.backup)));
+      }
+    }
+  }
+  _close(output);
+  remove_noted(cleanup_record.backup, cleanup_record.backup_fd, cleanup_record.backup_exists);
+  return error;
+}
+
+}  // namespace
+
+bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes, FileIdentity& identity,
+                     std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "is a directory";
+    return false;
+  }
+  const int fd = open_file(path.c_str(), _O_RDONLY);
+  if (fd < 0) {
+    error = errno_text(errno);
+    return false;
+  }
+  identity = identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  bytes.clear();
+  const long long size = _filelengthi64(fd);
+  // A 32-bit process cannot hold a file of 2 GB or more in one buffer.
+  if (size >= 0 && static_cast<unsigned long long>(size) >= bytes.max_size()) {
+    _close(fd);
+    error = "input too large";
+    return false;
+  }
+  std::size_t used = 0;
+  int read_error = 0;
+  bytes.resize(size < 0 ? kChunk : static_cast<std::size_t>(size) + 1);
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() + std::max(kChunk, bytes.size() / 2));
+    const int got = _read(fd, bytes.data() + used, static_cast<unsigned>(std::min(bytes.size() - used, kMaxTransfer)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      read_error = errno;
+      break;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  _close(fd);
+  bytes.resize(used);
+  if (read_error != 0) {
+    error = errno_text(read_error);
+    return false;
+  }
+  return true;
+}
+
+ReplaceResult replace_file(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write,
+                           const ReplaceOptions& options) {
+  std::vector<char> buffer(kChunk);
+  StepFaults faults(options);
+  ReplaceResult result;
+  const FinalFile final = find_final_file(path);
+  if (final.directory) {
+    result.error = errno_text(EISDIR);
+    return result;
+  }
+  if (same_identity(options.input, final.identity)) {
+    result.error = kInputRefused;
+    return result;
+  }
+  if (final.links > 0 && !final.regular) {
+    // A console or the NUL device: written as a stream.
+    result.strategy = WriteStrategy::kStream;
+    const int fd = open_file(path.c_str(), _O_WRONLY);
+    if (fd < 0) {
+      result.error = errno_text(errno);
+      return result;
+    }
+    const ByteSink sink = [fd](const char* data, std::size_t size) { return write_all(fd, data, size); };
+    int error = write_stream(sink, buffer, write);
+    if (_close(fd) != 0 && error == 0) error = errno;
+    result.written = error == 0;
+    if (error != 0) result.error = errno_text(error);
+    return result;
+  }
+  const std::filesystem::path final_path = final.links > 0 ? std::filesystem::path(final.path) : path;
+  std::filesystem::path folder = final_path.parent_path();
+  if (folder.empty()) folder = L".";
+  const std::wstring name = final_path.filename().native();
+  if (final.links > 0) {
+    // Writing must be allowed: a read-only output stays read-only.
+    const int probe = open_file(final_path.c_str(), _O_WRONLY);
+    if (probe < 0) {
+      result.error = errno_text(errno);
+      return result;
+    }
+    _close(probe);
+  }
+  SignalGuard guard;
+  const int temp = create_unique(folder.native(), name, L".tmp", cleanup_record.temp, cleanup_record.temp_fd,
+                                 cleanup_record.temp_exists);
+  if (temp < 0) {
+    result.error = errno_text(errno);
+    return result;
+  }
+  const ByteSink sink = [&faults, temp](const char* data, std::size_t size) {
+    if (const int injected = faults.next(WriteStep::kTempWrite)) return injected;
+    return write_all(temp, data, size);
+  };
+  int error = 0;
+  try {
+    error = write_stream(sink, buffer, write);
+  } catch (...) {
+    remove_noted(cleanup_record.temp, cleanup_record.temp_fd, cleanup_record.temp_exists);
+    throw;
+  }
+  std::string message;
+  if (error == 0 && final.links <= 1) {
+    error = faults.next(WriteStep::kRename);
+    if (error == 0 && same_identity(options.input, find_final_file(final_path).identity)) {
+      message = kInputRefused;
+      error = EEXIST;
+    }
+    if (error == 0) {
+      _close(temp);
+      cleanup_record.temp_fd = -1;
+      if (MoveFileExW(cleanup_record.temp, final_path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+        cleanup_record.temp_exists = 0;
+      } else {
+        error = GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION ? EACCES : EIO;
+        // Files that cannot be replaced are written in place.
+        if (final.links == 1) {
+          cleanup_record.temp_fd = open_file(cleanup_record.temp, _O_RDWR);
+          if (cleanup_record.temp_fd >= 0) {
+            result.strategy = WriteStrategy::kInPlace;
+            error = write_in_place(final_path.native(), folder.native(), name, buffer, faults, message);
+          }
+        }
+      }
+    }
+  } else if (error == 0) {
+    result.strategy = WriteStrategy::kInPlace;
+    error = write_in_place(final_path.native(), folder.native(), name, buffer, faults, message);
+  }
+  remove_noted(cleanup_record.temp, cleanup_record.temp_fd, cleanup_record.temp_exists);
+  result.written = error == 0;
+  if (error != 0) result.error = message.empty() ? errno_text(error) : message;
+  return result;
+}
+
+void ignore_write_signals() {}
