@@ -1,14 +1,18 @@
 // Tests of file access: whole-file reading at sizes around the read chunk and
-// after interruptions, replacing a file whole or not at all, and paths shown
-// in messages.
+// after interruptions, replacing a file whole or not at all with a fault in
+// every step, metadata kept, and paths shown in messages.
 #include "file_io.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +21,9 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/time.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,3 +233,285 @@ TEST(DisplayPathTest, ShowsEveryPathOnOneLine) {
     EXPECT_EQ(display_path(std::filesystem::u8path(c.path)), c.shown) << c.name;
   }
 }
+
+TEST(DisplayPathTest, EscapesWhatATerminalWouldObeyOrReorder) {
+  const struct {
+    const char* name;
+    std::string path;
+    std::string shown;
+  } cases[] = {
+      {"C1 byte CSI alone", "a\x9b"
+                            "31mb",
+       "a\\x9b31mb"},
+      {"every byte of invalid UTF-8", "\x80\xff\xc3", "\\x80\\xff\\xc3"},
+      {"U+009B as UTF-8", "a\xc2\x9b"
+                          "b",
+       "a\\u{009b}b"},
+      {"right-to-left override", "evil\xe2\x80\xae"
+                                 "txt.exe",
+       "evil\\u{202e}txt.exe"},
+      {"isolates and marks", "\xe2\x81\xa6\xe2\x80\x8f\xd8\x9c", "\\u{2066}\\u{200f}\\u{061c}"},
+      {"line separator", "a\xe2\x80\xa8"
+                         "b",
+       "a\\u{2028}b"},
+      {"letters whose bytes fall in 0x80-0x9f stay", "\xc5\x90\xc3\x9c", "\xc5\x90\xc3\x9c"},
+      {"a four-byte letter stays", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"overlong encoding is not UTF-8", "\xc0\xaf", "\\xc0\\xaf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(display_path(std::filesystem::u8path(c.path)), c.shown) << c.name;
+  }
+}
+#ifdef __linux__
+namespace {
+
+// What must not change about an output besides its bytes: owner, group,
+// mode, inode, link count and every extended attribute (the ACL among them,
+// as system.posix_acl_access).
+struct Metadata {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  ino_t inode;
+  nlink_t links;
+  std::map<std::string, std::string> attributes;
+  bool operator==(const Metadata& o) const {
+    return owner == o.owner && group == o.group && mode == o.mode && inode == o.inode && links == o.links &&
+           attributes == o.attributes;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Metadata& m) {
+  out << "owner " << m.owner << " group " << m.group << " mode " << std::oct << m.mode << std::dec << " inode "
+      << m.inode << " links " << m.links;
+  for (const auto& [name, value] : m.attributes) out << " " << name << "=" << value.size() << " bytes";
+  return out;
+}
+
+Metadata metadata_of(const std::filesystem::path& path) {
+  struct stat st = {};
+  stat(path.c_str(), &st);
+  Metadata m{st.st_uid, st.st_gid, st.st_mode, st.st_ino, st.st_nlink, {}};
+  std::string names(4096, '\0');
+  const ssize_t size = listxattr(path.c_str(), &names[0], names.size());
+  for (ssize_t start = 0; start < size; start += static_cast<ssize_t>(std::strlen(names.c_str() + start)) + 1) {
+    const char* name = names.c_str() + start;
+    std::string value(4096, '\0');
+    const ssize_t length = getxattr(path.c_str(), name, &value[0], value.size());
+    value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    m.attributes[name] = value;
+  }
+  return m;
+}
+
+// Returns the names in `folder` that the tool's temporary and backup files have.
+std::vector<std::string> leftovers_in(const std::filesystem::path& folder) {
+  std::vector<std::string> left;
+  for (const std::string& name : names_in(folder)) {
+    if (name.find(".fdpreserve-") != std::string::npos) left.push_back(name);
+  }
+  return left;
+}
+
+// A scratch folder for the output and another one as TMPDIR, so that a
+// backup made there is seen (and TMPDIR is put back afterwards).
+class OutputScratch {
+ public:
+  explicit OutputScratch(const std::string& name)
+      : folder_(scratch_path(name)), tmpdir_(scratch_path(name + "_tmpdir")) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::remove_all(tmpdir_);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::create_directories(tmpdir_);
+    const char* previous = std::getenv("TMPDIR");
+    had_tmpdir_ = previous != nullptr;
+    if (had_tmpdir_) previous_tmpdir_ = previous;
+    setenv("TMPDIR", tmpdir_.c_str(), 1);
+  }
+  ~OutputScratch() {
+    if (had_tmpdir_) {
+      setenv("TMPDIR", previous_tmpdir_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    std::filesystem::remove_all(folder_);
+    std::filesystem::remove_all(tmpdir_);
+  }
+  OutputScratch(const OutputScratch&) = delete;
+  OutputScratch& operator=(const OutputScratch&) = delete;
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& tmpdir() const { return tmpdir_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path tmpdir_;
+  bool had_tmpdir_ = false;
+  std::string previous_tmpdir_;
+};
+
+void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string as_text(const std::vector<char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+enum class Shape { kSingleName, kHardLinked };
+
+}  // namespace
+
+// Every step of both strategies fails once (and some twice): the old output
+// keeps its bytes, inode, links, mode and attributes, and no temporary or
+// backup file stays, in the output's folder or in TMPDIR; or, when even the
+// restore fails, the message names the backup, which holds the old bytes.
+// Steps that have a way around (a backup beside the output refused, a rename
+// refused, metadata that cannot be copied) must take it and succeed.
+TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutput) {
+  // Several buffers of each, so that the Nth write falls inside a copy.
+  const std::string old_bytes = as_text(pattern(200000));
+  const std::string new_small = std::string(150000, 'n');
+  const std::string new_large = std::string(300000, 'N');
+  using S = WriteStep;
+  const struct {
+    const char* name;
+    Shape shape;
+    std::string new_bytes;
+    std::vector<InjectedFault> faults;
+    bool written;
+    WriteStrategy strategy;
+    const char* message;  // part of the message; "" for none
+  } cases[] = {
+      {"rename: first write of the temporary file", Shape::kSingleName, new_large, {{S::kTempWrite, 1, ENOSPC}}, false,
+       WriteStrategy::kRename, "No space left on device"},
+      {"rename: a later write of the temporary file", Shape::kSingleName, new_large, {{S::kTempWrite, 3, EFBIG}},
+       false, WriteStrategy::kRename, "File too large"},
+      {"rename: the rename fails", Shape::kSingleName, new_large, {{S::kRename, 1, EIO}}, false,
+       WriteStrategy::kRename, "Input/output error"},
+      {"rename refused: written in place", Shape::kSingleName, new_small, {{S::kRename, 1, EBUSY}}, true,
+       WriteStrategy::kInPlace, ""},
+      {"metadata cannot be copied: written in place", Shape::kSingleName, new_large, {{S::kMetadata, 1, EPERM}}, true,
+       WriteStrategy::kInPlace, ""},
+      {"in place: write of the temporary file", Shape::kHardLinked, new_large, {{S::kTempWrite, 2, ENOSPC}}, false,
+       WriteStrategy::kInPlace, "No space left on device"},
+      {"in place: backup beside refused, made in TMPDIR", Shape::kHardLinked, new_large, {{S::kBackup, 1, EACCES}},
+       true, WriteStrategy::kInPlace, ""},
+      {"in place: backup write fails beside, made in TMPDIR", Shape::kHardLinked, new_large,
+       {{S::kBackup, 2, ENOSPC}}, true, WriteStrategy::kInPlace, ""},
+      {"in place: no backup anywhere", Shape::kHardLinked, new_large, {{S::kBackup, 1, EACCES}, {S::kBackup, 2, EROFS}},
+       false, WriteStrategy::kInPlace, "no copy of the old output could be made"},
+      {"in place: the reserve", Shape::kHardLinked, new_large, {{S::kReserve, 1, ENOSPC}}, false,
+       WriteStrategy::kInPlace, "No space left on device"},
+      {"in place: first overwrite", Shape::kHardLinked, new_large, {{S::kOverwrite, 1, EIO}}, false,
+       WriteStrategy::kInPlace, "Input/output error"},
+      {"in place: a later overwrite", Shape::kHardLinked, new_large, {{S::kOverwrite, 3, EIO}}, false,
+       WriteStrategy::kInPlace, "Input/output error"},
+      {"in place: overwrite of a shorter output", Shape::kHardLinked, new_small, {{S::kOverwrite, 2, EIO}}, false,
+       WriteStrategy::kInPlace, "Input/output error"},
+      {"in place: the truncate", Shape::kHardLinked, new_small, {{S::kTruncate, 1, EIO}}, false,
+       WriteStrategy::kInPlace, "Input/output error"},
+      {"in place from a refused rename: overwrite", Shape::kSingleName, new_large,
+       {{S::kRename, 1, EXDEV}, {S::kOverwrite, 2, EIO}}, false, WriteStrategy::kInPlace, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    OutputScratch scratch("faults");
+    const auto path = scratch.folder() / "output.txt";
+    write_bytes(path, old_bytes);
+    if (c.shape == Shape::kHardLinked) std::filesystem::create_hard_link(path, scratch.folder() / "other.txt");
+    const Metadata before = metadata_of(path);
+    ReplaceOptions options;
+    options.faults = c.faults;
+    // In pieces, so that the temporary file takes several writes.
+    const auto write = [&](std::ostream& out) {
+      for (std::size_t at = 0; at < c.new_bytes.size(); at += 10000) out << c.new_bytes.substr(at, 10000);
+    };
+    const ReplaceResult result = replace_file(path, write, options);
+    EXPECT_EQ(result.written, c.written) << c.name << ": " << result.error;
+    EXPECT_EQ(result.strategy, c.strategy) << c.name;
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
+    EXPECT_EQ(read_bytes(path) == (c.written ? c.new_bytes : old_bytes), true) << c.name;
+    Metadata after = metadata_of(path);
+    if (c.written && c.strategy == WriteStrategy::kRename) after.inode = before.inode;
+    EXPECT_EQ(after, before) << c.name;
+    EXPECT_EQ(leftovers_in(scratch.folder()), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(leftovers_in(scratch.tmpdir()), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST(ReplaceFileTest, AFailedRestoreNamesTheBackupThatHoldsTheOldOutput) {
+  const std::string old_bytes = as_text(pattern(200000));
+  for (const bool beside : {true, false}) {
+    OutputScratch scratch("restore");
+    const auto path = scratch.folder() / "output.txt";
+    write_bytes(path, old_bytes);
+    std::filesystem::create_hard_link(path, scratch.folder() / "other.txt");
+    ReplaceOptions options;
+    options.faults = {{WriteStep::kOverwrite, 2, EIO}, {WriteStep::kRestore, 1, EIO}};
+    if (!beside) options.faults.push_back({WriteStep::kBackup, 1, EACCES});
+    const ReplaceResult result =
+        replace_file(path, [](std::ostream& out) { out << std::string(300000, 'N'); }, options);
+    EXPECT_FALSE(result.written);
+    const auto folder = beside ? scratch.folder() : scratch.tmpdir();
+    const std::vector<std::string> left = leftovers_in(folder);
+    ASSERT_EQ(left.size(), 1u) << result.error;
+    EXPECT_NE(result.error.find("it is kept in " + display_path(beside ? path.parent_path() / left[0] : folder / left[0])),
+              std::string::npos)
+        << result.error;
+    EXPECT_EQ(read_bytes(folder / left[0]), old_bytes);
+  }
+}
+
+// The path is swapped for a link to the input while the new output is being
+// written (the hook runs just before the replacement): nothing is written,
+// with either strategy.
+TEST(ReplaceFileTest, APathSwappedToTheInputIsRefusedAtTheReplacement) {
+  for (const Shape shape : {Shape::kSingleName, Shape::kHardLinked}) {
+    OutputScratch scratch("swap");
+    const auto input = scratch.folder() / "input.txt";
+    const auto path = scratch.folder() / "output.txt";
+    write_bytes(input, "input bytes\n");
+    write_bytes(path, "old output\n");
+    if (shape == Shape::kHardLinked) std::filesystem::create_hard_link(path, scratch.folder() / "other.txt");
+    std::vector<char> bytes;
+    std::string error;
+    ReplaceOptions options;
+    ASSERT_TRUE(read_whole_file(input, bytes, options.input, error)) << error;
+    const WriteStep swap_before = shape == Shape::kSingleName ? WriteStep::kRename : WriteStep::kReserve;
+    options.before_step = [&](WriteStep step) {
+      if (step != swap_before) return;
+      std::filesystem::remove(path);
+      std::filesystem::create_symlink("input.txt", path);
+    };
+    const ReplaceResult result = replace_file(path, [](std::ostream& out) { out << "new output\n"; }, options);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.error, "is the input file; refusing to overwrite it");
+    EXPECT_EQ(read_bytes(input), "input bytes\n");
+    EXPECT_EQ(leftovers_in(scratch.folder()), std::vector<std::string>{});
+  }
+}
+
+// A rename keeps the output only where owner, group, mode, ACL and extended
+// attributes all carry over; they are compared whole before and after.
+TEST(ReplaceFileTest, RenameKeepsOwnerGroupModeAclAndAttributes) {
+  OutputScratch scratch("metadata");
+  const auto path = scratch.folder() / "output.txt";
+  write_bytes(path, "old\n");
+  chmod(path.c_str(), 0640);
+  if (setxattr(path.c_str(), "user.origin", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+  }
+  const std::string acl_command = "setfacl -m u:nobody:rw-,g::r-- '" + path.string() + "' 2>/dev/null";
+  const bool with_acl = std::system(acl_command.c_str()) == 0;
+  if (::geteuid() == 0) chown(path.c_str(), 65534, 65534);  // another user's file: root can keep it theirs
+  const Metadata before = metadata_of(path);
+  const ReplaceResult result = replace_file(path, [](std::ostream& out) { out << "new\n"; }, ReplaceOptions());
+  ASSERT_TRUE(result.written) << result.error;
+  EXPECT_EQ(result.strategy, WriteStrategy::kRename);
+  Metadata after = metadata_of(path);
+  EXPECT_NE(after.inode, before.inode);
+  after.inode = before.inode;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(read_bytes(path), "new\n");
+  if (!with_acl) GTEST_SKIP() << "setfacl (package acl) is missing: the ACL was not part of the comparison";
+  EXPECT_EQ(before.attributes.count("system.posix_acl_access"), 1u);
+}
+#endif
