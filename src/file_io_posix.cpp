@@ -777,6 +777,9 @@ int RegularReplacement::write_in_place() {
 ReplaceResult RegularReplacement::run(const std::function<void(std::ostream&)>& write) {
   ReplaceResult result;
   int error = target_.exists ? open_old_output() : 0;
+  // What the target's shape decides already; metadata or a refused rename
+  // may still turn a rename into an in-place write.
+  result.strategy = target_.exists && target_.st.st_nlink != 1 ? WriteStrategy::kInPlace : WriteStrategy::kRename;
   if (error == 0 && same_identity(options_.input, target_.st)) {
     message_ = kInputRefused;
     error = EEXIST;
