@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -227,6 +231,16 @@ TEST(RunToolTest, InputFailuresTouchNoFile) {
        kExitFailure,
        "",
        "fdpreserve: a\\nb\\rc\\td\\x1be\\x7f.txt: ",
+       input_and_output},
+      {"C1 and bidirectional controls are escaped",
+       input_and_output,
+       {"a\x9b"
+        "2J\xe2\x80\xae"
+        "txt.exe",
+        "output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: a\\x9b2J\\u{202e}txt.exe: ",
        input_and_output},
       {"same path",
        input,
@@ -455,5 +469,142 @@ TEST(RunToolTest, DeviceOutputIsWrittenInPlace) {
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(list_folder(scratch.path()), (Folder{{"input.txt", kExample}}));
+}
+#endif
+
+#ifdef __linux__
+// An output path that names one of the process's own descriptors is written
+// through it, at its position and with its flags, never truncated or
+// replaced: `>>log` keeps what log held, `{ echo head; ...; echo foot; }`
+// keeps both, and a descriptor whose file was removed writes that file.
+TEST(RunToolTest, DescriptorOutputIsWrittenWhereTheDescriptorPoints) {
+  const struct {
+    const char* name;
+    int flags;
+    std::string before;        // the file's bytes when opened
+    off_t position;            // where the descriptor stands (for append, ignored)
+    const char* spelling;      // printf format of the path, given the descriptor
+    bool remove_name;          // the file's name is removed while it is open
+    std::string after;         // the file's bytes afterwards
+  } cases[] = {
+      {"append, /dev/fd/N", O_WRONLY | O_APPEND, "OLD\n", 0, "/dev/fd/%d", false, "OLD\n" + kExampleOutput},
+      {"append, /proc/self/fd/N", O_WRONLY | O_APPEND, "OLD\n", 0, "/proc/self/fd/%d", false, "OLD\n" + kExampleOutput},
+      {"append, the resolved /proc/<pid>/fd/N", O_WRONLY | O_APPEND, "OLD\n", 0, "/proc/%d/fd/%d", false,
+       "OLD\n" + kExampleOutput},
+      {"after what the shell wrote", O_WRONLY, "head\n", 5, "/dev/fd/%d", false, "head\n" + kExampleOutput},
+      {"in the middle, nothing cut", O_RDWR, std::string(100, '-'), 10, "/dev/fd/%d", false,
+       std::string(10, '-') + kExampleOutput + std::string(100 - 10 - kExampleOutput.size(), '-')},
+      {"removed file", O_WRONLY, "", 0, "/dev/fd/%d", true, kExampleOutput},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder scratch("descriptor");
+    write_file("input.txt", kExample);
+    write_file("log", c.before);
+    const struct stat before = [] {
+      struct stat st;
+      stat("log", &st);
+      return st;
+    }();
+    const int fd = open("log", c.flags);
+    ASSERT_GE(fd, 0) << c.name;
+    lseek(fd, c.position, SEEK_SET);
+    if (c.remove_name) unlink("log");
+    char path[64];
+    if (std::string(c.spelling).find("%d/fd") != std::string::npos) {
+      std::snprintf(path, sizeof path, c.spelling, static_cast<int>(getpid()), fd);
+    } else {
+      std::snprintf(path, sizeof path, c.spelling, fd);
+    }
+    const RunResult r = run({"input.txt", path});
+    EXPECT_EQ(r.status, kExitOk) << c.name << ": " << r.err;
+    struct stat after;
+    fstat(fd, &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    std::string bytes(static_cast<std::size_t>(after.st_size), '\0');
+    EXPECT_EQ(pread(open(path, O_RDONLY), &bytes[0], bytes.size(), 0), after.st_size) << c.name;
+    close(fd);
+    EXPECT_EQ(bytes, c.after) << c.name;
+    // Nothing else appeared: no "log (deleted)", no temporary file.
+    Folder expected{{"input.txt", kExample}};
+    if (!c.remove_name) expected["log"] = c.after;
+    EXPECT_EQ(list_folder(scratch.path()), expected) << c.name;
+  }
+}
+
+TEST(RunToolTest, DescriptorOutputFailures) {
+  ScratchFolder scratch("descriptor_failures");
+  write_file("input.txt", kExample);
+  // The input itself, open for appending: refused, not a byte written.
+  const int input_fd = open("input.txt", O_WRONLY | O_APPEND);
+  const std::string to_input = "/dev/fd/" + std::to_string(input_fd);
+  const RunResult to_itself = run({"input.txt", to_input});
+  close(input_fd);
+  EXPECT_EQ(to_itself.status, kExitFailure);
+  EXPECT_EQ(to_itself.err, "fdpreserve: " + to_input + ": is the input file; refusing to overwrite it\n");
+  // A descriptor that is not open.
+  const RunResult closed = run({"input.txt", "/dev/fd/987"});
+  EXPECT_EQ(closed.status, kExitFailure);
+  EXPECT_EQ(closed.err, "fdpreserve: /dev/fd/987: names descriptor 987, which is not open\n");
+  EXPECT_EQ(list_folder(scratch.path()), (Folder{{"input.txt", kExample}}));
+}
+
+// A current folder whose absolute path is longer than PATH_MAX, and a
+// relative path almost that long: every step works relative to a folder's
+// descriptor, so both are written, and written again.
+TEST(RunToolTest, PathsLongerThanPathMax) {
+  ScratchFolder scratch("long_paths");
+  const std::string component(200, 'd');
+  constexpr int kDepth = 23;  // 23 * 201 bytes: longer than PATH_MAX (4,096) as one string
+  std::string relative;
+  for (int depth = 0; depth < kDepth; ++depth) {
+    ASSERT_EQ(mkdir(component.c_str(), 0755), 0) << std::strerror(errno);
+    ASSERT_EQ(chdir(component.c_str()), 0);
+    relative += component + "/";
+  }
+  write_file("input.txt", kExample);
+  for (int round = 0; round < 2; ++round) {
+    const RunResult r = run({"input.txt", "output.txt"});
+    EXPECT_EQ(r.status, kExitOk) << "round " << round << ": " << r.err;
+    EXPECT_EQ(read_file("output.txt"), kExampleOutput);
+  }
+  for (int depth = 0; depth < kDepth; ++depth) ASSERT_EQ(chdir(".."), 0);
+  const RunResult deep = run({relative + "input.txt", relative + "again.txt"});
+  EXPECT_EQ(deep.status, kExitOk) << deep.err;
+  const RunResult refused = run({relative + "input.txt", relative + "input.txt"});
+  EXPECT_EQ(refused.status, kExitFailure);
+  EXPECT_NE(refused.err.find("is the input file"), std::string::npos) << refused.err;
+  // Check and remove from inside, one short step at a time.
+  for (int depth = 0; depth < kDepth; ++depth) ASSERT_EQ(chdir(component.c_str()), 0);
+  EXPECT_EQ(read_file("again.txt"), kExampleOutput);
+  EXPECT_EQ(read_file("input.txt"), kExample);
+  for (int depth = 0; depth < kDepth; ++depth) {
+    ASSERT_EQ(chdir(".."), 0);
+    fs::remove_all(component);
+  }
+}
+
+// A sparse output of 3 GB takes no disk: the 32-bit build must handle it as
+// the 64-bit one does (64-bit file offsets), and refuse a 3 GB input as too
+// large for its address space with that reason.
+TEST(RunToolTest, FilesLargerThanTwoGigabytes) {
+  ScratchFolder scratch("large_files");
+  write_file("input.txt", kExample);
+  constexpr off_t kThreeGigabytes = off_t{3} << 30;
+  const int out = open("big.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  const bool sparse = ftruncate(out, kThreeGigabytes) == 0;
+  close(out);
+  if (!sparse) GTEST_SKIP() << "no sparse 3 GB file here: " << std::strerror(errno);
+  const RunResult r = run({"input.txt", "big.out"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(read_file("big.out"), kExampleOutput);
+  if (sizeof(void*) == 4) {
+    const int in = open("big.in", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(ftruncate(in, kThreeGigabytes), 0);
+    close(in);
+    const RunResult large = run({"big.in", "output.txt"});
+    EXPECT_EQ(large.status, kExitFailure);
+    EXPECT_EQ(large.err, "fdpreserve: big.in: input too large\n");
+  }
 }
 #endif
