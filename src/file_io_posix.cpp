@@ -793,6 +793,7 @@ ReplaceResult RegularReplacement::run(const std::function<void(std::ostream&)>& 
       throw;
     }
   }
+  bool in_place_failed = false;  // whether the old bytes were at stake when it failed
   if (error == 0 && can_rename()) {
     // Runs that replace one output wait for each other here.
     if (target_.exists) error = lock_whole_file(output_.get(), F_WRLCK);
@@ -803,10 +804,12 @@ ReplaceResult RegularReplacement::run(const std::function<void(std::ostream&)>& 
       error = 0;  // a mount point, an immutable folder: write it in place instead
       result.strategy = WriteStrategy::kInPlace;
       error = write_in_place();
+      in_place_failed = error != 0;
     }
   } else if (error == 0) {
     result.strategy = WriteStrategy::kInPlace;
     error = write_in_place();
+    in_place_failed = error != 0;
   }
   temp_.reset();
   remove_temp();
@@ -815,7 +818,7 @@ ReplaceResult RegularReplacement::run(const std::function<void(std::ostream&)>& 
     remove_backup();
   }
   result.written = error == 0;
-  if (error != 0 && message_.empty() && result.strategy == WriteStrategy::kInPlace) {
+  if (in_place_failed && message_.empty()) {
     message_ = "cannot be written in place: " + errno_text(error) + "; the old output was left as it was";
   }
   if (error != 0) result.error = message_.empty() ? errno_text(error) : message_;

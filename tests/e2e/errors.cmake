@@ -31,12 +31,18 @@ function(expect_untouched path content)
   expect_equal("${path} after the run (hex)" "${now}" "${expected}")
 endfunction()
 
-# Fails when a temporary file of the tool was left in `folder`.
+# Fails when a temporary or backup file of the tool was left in `folder`.
 function(expect_no_temporary folder)
-  file(GLOB left LIST_DIRECTORIES false "${folder}/.*.fdpreserve-*.tmp")
+  file(GLOB left LIST_DIRECTORIES false "${folder}/.*.fdpreserve-*")
   if(left)
-    message(FATAL_ERROR "temporary files left behind: ${left}")
+    message(FATAL_ERROR "temporary or backup files left behind: ${left}")
   endif()
+endfunction()
+
+# Fails unless `path` has `count` hard links.
+function(expect_links path count)
+  execute_process(COMMAND stat -c %h "${path}" OUTPUT_VARIABLE links OUTPUT_STRIP_TRAILING_WHITESPACE)
+  expect_equal("${path}: hard links" "${links}" "${count}")
 endfunction()
 
 # Writes big.txt, whose output is about 60 MB: long enough for a signal or a
@@ -74,13 +80,28 @@ elseif(SCENARIO STREQUAL "small_file_system")
   file(WRITE "${WORK}/many.txt" "A, B\nB, C\n\n${dependencies}")
   run_tool(many.txt small/output.txt)
   file(READ "${WORK}/small/output.txt" after HEX)
-  file(GLOB left LIST_DIRECTORIES false "${WORK}/small/.*.fdpreserve-*.tmp")
+  file(GLOB left LIST_DIRECTORIES false "${WORK}/small/.*.fdpreserve-*")
+  # The same with a second hard link, which is written in place.
+  file(CREATE_LINK "${WORK}/small/output.txt" "${WORK}/small/other.txt")
+  set(renamed_rc "${RC}")
+  set(renamed_err "${STDERR}")
+  run_tool(many.txt small/output.txt)
+  file(READ "${WORK}/small/output.txt" after_in_place HEX)
+  file(GLOB left_in_place LIST_DIRECTORIES false "${WORK}/small/.*.fdpreserve-*")
+  execute_process(COMMAND stat -c %h "${WORK}/small/output.txt" OUTPUT_VARIABLE links OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND umount "${WORK}/small")
+  expect_failure("in-place output on a full file system" 1)
+  expect_match("in place: message names the output" "${STDERR}" "^fdpreserve: small/output.txt: No space left on device\n$")
+  set(RC "${renamed_rc}")
+  set(STDERR "${renamed_err}")
   expect_failure("output on a full file system" 1)
   expect_match("message names the output" "${STDERR}" "^fdpreserve: small/output.txt: No space left on device\n$")
   string(HEX "${old}" old_hex)
   expect_equal("old output after the run (hex)" "${after}" "${old_hex}")
   expect_equal("temporary files left behind" "${left}" "")
+  expect_equal("in place: old output after the run (hex)" "${after_in_place}" "${old_hex}")
+  expect_equal("in place: temporary files left behind" "${left_in_place}" "")
+  expect_equal("in place: hard links" "${links}" "2")
 elseif(SCENARIO STREQUAL "input_read_error")
   # Opening /proc/self/mem succeeds, reading it from offset 0 fails: the one
   # input that fails mid-read for every user, root included.
@@ -116,24 +137,37 @@ elseif(SCENARIO STREQUAL "file_size_limit")
   expect_untouched("${WORK}/output.txt" "${precious}")
   expect_no_temporary("${WORK}")
 elseif(SCENARIO STREQUAL "signal_during_write")
-  # SIGTERM, SIGHUP or SIGINT while the output is written: the tool dies of
-  # the signal, its temporary file is removed and the old output stays. The
-  # signal is sent once the temporary file exists. A shell starts background
-  # jobs with SIGINT ignored, so env gives them back the default action.
+  # Every signal that ends the process and can be caught, while the output
+  # is written: the tool dies of the signal, its temporary file is removed
+  # and the old output stays, whether it was to be renamed over or (with a
+  # second hard link) written in place. The signal is sent once the
+  # temporary file exists. A shell starts background jobs with SIGINT and
+  # SIGQUIT ignored, so env gives them back the default actions.
   write_big_input()
-  foreach(signal_and_status TERM:143 HUP:129 INT:130)
-    string(REPLACE ":" ";" pair "${signal_and_status}")
-    list(GET pair 0 signal)
-    list(GET pair 1 died_of_it)
-    file(WRITE "${WORK}/output.txt" "${precious}")
-    run_shell("env --default-signal=INT \"$TOOL\" big.txt output.txt & pid=$!
-      while ! ls -a | grep -q '^\\.output\\.txt\\.fdpreserve-.*\\.tmp$'; do
-        kill -0 $pid 2>/dev/null || break
-      done
-      kill -${signal} $pid; wait $pid; echo $?")
-    expect_equal("SIG${signal}: status of the tool as the shell reports it" "${STDOUT}" "${died_of_it}\n")
-    expect_untouched("${WORK}/output.txt" "${precious}")
-    expect_no_temporary("${WORK}")
+  set(signals_single TERM:143 HUP:129 INT:130 QUIT:131 USR1:138 USR2:140 ALRM:142 XCPU:152 VTALRM:154 PROF:155)
+  set(signals_linked TERM:143 QUIT:131 USR1:138)
+  foreach(shape single linked)
+    foreach(signal_and_status ${signals_${shape}})
+      string(REPLACE ":" ";" pair "${signal_and_status}")
+      list(GET pair 0 signal)
+      list(GET pair 1 died_of_it)
+      file(REMOVE "${WORK}/output.txt" "${WORK}/other.txt")
+      file(WRITE "${WORK}/output.txt" "${precious}")
+      if(shape STREQUAL "linked")
+        file(CREATE_LINK "${WORK}/output.txt" "${WORK}/other.txt")
+      endif()
+      run_shell("env --default-signal \"$TOOL\" big.txt output.txt & pid=$!
+        while ! ls -a | grep -q '^\\.output\\.txt\\.fdpreserve-.*\\.tmp$'; do
+          kill -0 $pid 2>/dev/null || break
+        done
+        kill -${signal} $pid; wait $pid; echo $?")
+      expect_equal("SIG${signal}, ${shape}: status of the tool as the shell reports it" "${STDOUT}" "${died_of_it}\n")
+      expect_untouched("${WORK}/output.txt" "${precious}")
+      expect_no_temporary("${WORK}")
+      if(shape STREQUAL "linked")
+        expect_links("${WORK}/output.txt" 2)
+      endif()
+    endforeach()
   endforeach()
   file(REMOVE "${WORK}/big.txt")
 elseif(SCENARIO STREQUAL "concurrent_runs")
@@ -156,6 +190,68 @@ elseif(SCENARIO STREQUAL "concurrent_runs")
     endif()
     expect_no_temporary("${WORK}")
   endforeach()
+elseif(SCENARIO STREQUAL "concurrent_in_place")
+  # A long run and a short one write one hard-linked output, which is written
+  # in place: the lock on the output makes the second wait for the first, so
+  # the output is one complete result, never the short one over the long
+  # one's tail.
+  string(REPEAT "A, B -> B, C\n" 200000 long_deps)
+  file(WRITE "${WORK}/long.txt" "A, B\nB, C\n\n${long_deps}")
+  run_tool(long.txt long.expected)
+  run_tool(input.txt short.expected)
+  file(SHA256 "${WORK}/long.expected" long)
+  file(SHA256 "${WORK}/short.expected" short)
+  foreach(round 1 2 3 4 5)
+    file(REMOVE "${WORK}/output.txt" "${WORK}/other.txt")
+    file(WRITE "${WORK}/output.txt" "${precious}")
+    file(CREATE_LINK "${WORK}/output.txt" "${WORK}/other.txt")
+    run_shell("\"$TOOL\" long.txt output.txt & sleep 0.0${round}; \"$TOOL\" input.txt output.txt & wait")
+    expect_equal("round ${round}: messages" "${STDERR}" "")
+    file(SHA256 "${WORK}/output.txt" got)
+    if(NOT got STREQUAL long AND NOT got STREQUAL short)
+      message(FATAL_ERROR "round ${round}: the output is neither complete result")
+    endif()
+    expect_links("${WORK}/output.txt" 2)
+    expect_no_temporary("${WORK}")
+  endforeach()
+elseif(SCENARIO STREQUAL "in_place_limits")
+  # An output written in place (a second hard link) past the file size
+  # limit: the new output fails before the old bytes are touched.
+  write_big_input()
+  file(WRITE "${WORK}/output.txt" "${precious}")
+  file(CREATE_LINK "${WORK}/output.txt" "${WORK}/other.txt")
+  run_shell("ulimit -f 100 && exec \"$TOOL\" big.txt output.txt")
+  file(REMOVE "${WORK}/big.txt")
+  expect_failure("in-place output over the size limit" 1)
+  expect_match("message" "${STDERR}" "^fdpreserve: output.txt: File too large\n$")
+  expect_untouched("${WORK}/output.txt" "${precious}")
+  expect_links("${WORK}/output.txt" 2)
+  expect_no_temporary("${WORK}")
+elseif(SCENARIO STREQUAL "unrenamable_outputs")
+  # A bind mount cannot be renamed over: it is written in place. A file of
+  # /proc can be neither renamed over nor written at an offset: the message
+  # says so and names the reason.
+  run_tool(input.txt /proc/self/comm)
+  expect_failure("output in /proc" 1)
+  expect_match("message" "${STDERR}" "^fdpreserve: /proc/self/comm: cannot be written in place: [^\n]+; the old output was left as it was\n$")
+  if(NOT uid STREQUAL "0")
+    skip("a bind mount needs root")
+  endif()
+  file(WRITE "${WORK}/source.txt" "${precious}")
+  file(WRITE "${WORK}/mounted.txt" "hidden\n")
+  execute_process(COMMAND mount --bind "${WORK}/source.txt" "${WORK}/mounted.txt" RESULT_VARIABLE mounted ERROR_QUIET)
+  if(NOT mounted EQUAL 0)
+    skip("this machine does not let root bind-mount a file")
+  endif()
+  run_tool(input.txt mounted.txt)
+  file(READ "${WORK}/source.txt" after HEX)
+  execute_process(COMMAND umount "${WORK}/mounted.txt")
+  expect_equal("bind-mounted output: exit status" "${RC}" "0")
+  expect_equal("bind-mounted output: message" "${STDERR}" "")
+  string(HEX "A, B\r\nB, C\r\n\r\nA -> B\r\n\r\nfuggosegorzo" expected)
+  expect_equal("the mounted file after the run (hex)" "${after}" "${expected}")
+  expect_untouched("${WORK}/mounted.txt" "hidden\n")
+  expect_no_temporary("${WORK}")
 elseif(SCENARIO STREQUAL "small_stack")
   # Buffers live on the heap: a 32 KB stack runs the worked example.
   run_shell("ulimit -s 32 && exec \"$TOOL\" input.txt output.txt")
@@ -238,6 +334,18 @@ elseif(SCENARIO STREQUAL "other_user")
       OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT RC EQUAL 0 OR NOT after STREQUAL expected_output OR NOT owner STREQUAL "root")
       list(APPEND failures "another user's output: ${RC} ${STDERR} owner ${owner}")
+    endif()
+    # The user's own file whose group the user is not in: a new file could
+    # not get that group back, so it is written in place and keeps it.
+    file(WRITE "${shared}/open/grouped.txt" "${precious}")
+    execute_process(COMMAND chown nobody:root "${shared}/open/grouped.txt")
+    execute_process(COMMAND chmod 664 "${shared}/open/grouped.txt")
+    execute_process(COMMAND stat -c "%i %U %G %a" "${shared}/open/grouped.txt" OUTPUT_VARIABLE before)
+    run_as_user(input.txt open/grouped.txt)
+    execute_process(COMMAND stat -c "%i %U %G %a" "${shared}/open/grouped.txt" OUTPUT_VARIABLE now)
+    file(READ "${shared}/open/grouped.txt" after HEX)
+    if(NOT RC EQUAL 0 OR NOT after STREQUAL expected_output OR NOT now STREQUAL before)
+      list(APPEND failures "output of a group the user is not in: ${RC} ${STDERR} ${before} -> ${now}")
     endif()
     # The user's own file in a folder it cannot write is written in place.
     file(WRITE "${shared}/closed/mine.txt" "${precious}")
