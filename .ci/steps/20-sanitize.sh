@@ -1,7 +1,8 @@
 # The whole test suite again under address and undefined-behaviour sanitizers.
 set -euo pipefail
 source .ci/lib.sh
-need_packages g++ make cmake libgtest-dev
+# acl and attr: the tests compare ACLs and extended attributes of outputs.
+need_packages g++ make cmake libgtest-dev acl attr
 log=$(mktemp)
 trap 'rm -f "${log}"' EXIT
 cmake --workflow --preset sanitize 2>&1 | tee "${log}"
