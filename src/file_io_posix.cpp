@@ -438,15 +438,41 @@ int copy_contents(int from, int to, std::vector<char>& buffer, StepFaults& fault
 }
 
 #ifdef __linux__
+// Sets `names` to the extended attribute names of `fd`, each ending in a NUL.
+// Returns 0 or an errno value; none where the file system has none.
+int attribute_names(int fd, std::string& names) {
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      names.clear();
+      return errno == ENOTSUP ? 0 : errno;
+    }
+    names.assign(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, &names[0], names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;  // ERANGE: an attribute came meanwhile
+  }
+}
+
 // Copies the extended attributes of `from` to `to`, the ACLs among them
-// (system.posix_acl_access). Returns 0 or the errno of the first failure.
+// (system.posix_acl_access), and removes those `to` has and `from` lacks (an
+// ACL inherited from the folder's default ACL). Returns 0 or the errno of the
+// first failure.
 int copy_extended_attributes(int from, int to) {
-  ssize_t size = ::flistxattr(from, nullptr, 0);
-  if (size < 0) return errno == ENOTSUP ? 0 : errno;
-  std::string names(static_cast<std::size_t>(size), '\0');
-  size = ::flistxattr(from, &names[0], names.size());
-  if (size < 0) return errno;
-  names.resize(static_cast<std::size_t>(size));
+  std::string names;
+  std::string extra;
+  if (const int error = attribute_names(from, names)) return error;
+  if (const int error = attribute_names(to, extra)) return error;
+  const std::string nul(1, '\0');
+  const std::string delimited = nul + names;
+  for (std::size_t start = 0; start < extra.size(); start = extra.find('\0', start) + 1) {
+    const std::string name = extra.c_str() + start;
+    const bool kept = delimited.find(nul + name + nul) != std::string::npos;
+    if (!kept && ::fremovexattr(to, name.c_str()) != 0) return errno;
+  }
   std::string value;
   for (std::size_t start = 0; start < names.size(); start = names.find('\0', start) + 1) {
     const char* name = names.c_str() + start;

@@ -240,10 +240,14 @@ TEST(DisplayPathTest, EscapesWhatATerminalWouldObeyOrReorder) {
     std::string path;
     std::string shown;
   } cases[] = {
+#ifndef _WIN32
+      // Bytes that are not UTF-8 exist only in POSIX names.
       {"C1 byte CSI alone", "a\x9b"
                             "31mb",
        "a\\x9b31mb"},
       {"every byte of invalid UTF-8", "\x80\xff\xc3", "\\x80\\xff\\xc3"},
+      {"overlong encoding is not UTF-8", "\xc0\xaf", "\\xc0\\xaf"},
+#endif
       {"U+009B as UTF-8", "a\xc2\x9b"
                           "b",
        "a\\u{009b}b"},
@@ -513,5 +517,26 @@ TEST(ReplaceFileTest, RenameKeepsOwnerGroupModeAclAndAttributes) {
   EXPECT_EQ(read_bytes(path), "new\n");
   if (!with_acl) GTEST_SKIP() << "setfacl (package acl) is missing: the ACL was not part of the comparison";
   EXPECT_EQ(before.attributes.count("system.posix_acl_access"), 1u);
+}
+#endif
+
+#ifdef __linux__
+// A folder's default ACL gives every new file an ACL: the temporary file must
+// lose it again, since the output it replaces has none.
+TEST(ReplaceFileTest, RenameAddsNoAclTheOutputLacked) {
+  OutputScratch scratch("default_acl");
+  const std::string command = "setfacl -d -m u:nobody:rw- '" + scratch.folder().string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "setfacl (package acl) is missing or ACLs are off here";
+  const auto path = scratch.folder() / "output.txt";
+  write_bytes(path, "old\n");
+  const std::string strip = "setfacl -b '" + path.string() + "'";
+  ASSERT_EQ(std::system(strip.c_str()), 0);
+  const Metadata before = metadata_of(path);
+  ASSERT_EQ(before.attributes.count("system.posix_acl_access"), 0u);
+  const ReplaceResult result = replace_file(path, [](std::ostream& out) { out << "new\n"; }, ReplaceOptions());
+  ASSERT_TRUE(result.written) << result.error;
+  Metadata after = metadata_of(path);
+  after.inode = before.inode;
+  EXPECT_EQ(after, before);
 }
 #endif

@@ -608,3 +608,21 @@ TEST(RunToolTest, FilesLargerThanTwoGigabytes) {
   }
 }
 #endif
+
+#ifdef _WIN32
+// A symbolic link stays a link and the file it points to gets the output,
+// as on POSIX systems. Creating links needs a privilege (or developer mode):
+// without it the test is skipped.
+TEST(RunToolTest, SymbolicLinkOutputKeepsTheLinkOnWindows) {
+  ScratchFolder scratch("windows_link");
+  write_file("input.txt", kExample);
+  write_file("real.out", kPrecious);
+  std::error_code ec;
+  fs::create_symlink("real.out", "link.out", ec);
+  if (ec) GTEST_SKIP() << "cannot create a symbolic link here: " << ec.message();
+  const RunResult r = run({"input.txt", "link.out"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_TRUE(fs::is_symlink("link.out"));
+  EXPECT_EQ(read_file("real.out"), kExampleOutput);
+}
+#endif
