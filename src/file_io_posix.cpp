@@ -119,6 +119,14 @@ void split_path(const std::string& path, std::string& folder, std::string& name)
   if (name.empty()) name = ".";
 }
 
+// Returns `name` in `folder` as one path ("" is the current folder).
+std::string join_path(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
 // Opens the folder `path` relative to the folder `base` (AT_FDCWD for the
 // current one), one component at a time: a path may be longer than PATH_MAX.
 // Returns the descriptor, or an invalid one with errno set. Cost: one openat
@@ -216,9 +224,7 @@ int resolve_output(const std::string& path, Target& target) {
     std::string shown_folder;
     std::string shown_name;
     split_path(target.shown, shown_folder, shown_name);
-    target.shown = link[0] == '/' || shown_folder.empty() ? link
-                   : shown_folder == "/"                ? "/" + link
-                                                        : shown_folder + "/" + link;
+    target.shown = link[0] == '/' ? link : join_path(shown_folder, link);
     split_path(link, folder, target.name);
     target.folder = open_folder(target.folder.get(), folder);
     if (!target.folder.valid()) return errno;
@@ -470,7 +476,10 @@ int copy_extended_attributes(int from, int to) {
   const std::string delimited = nul + names;
   for (std::size_t start = 0; start < extra.size(); start = extra.find('\0', start) + 1) {
     const std::string name = extra.c_str() + start;
-    const bool kept = delimited.find(nul + name + nul) != std::string::npos;
+    std::string key = nul;
+    key += name;
+    key += nul;
+    const bool kept = delimited.find(key) != std::string::npos;
     if (!kept && ::fremovexattr(to, name.c_str()) != 0) return errno;
   }
   std::string value;
@@ -717,8 +726,7 @@ int RegularReplacement::make_backup() {
       std::string folder;
       std::string ignored;
       split_path(target_.shown, folder, ignored);
-      const std::string base = place == 0 ? folder : tmpdir;
-      backup_shown_ = base.empty() ? name : base == "/" ? "/" + name : base + "/" + name;
+      backup_shown_ = join_path(place == 0 ? folder : tmpdir, name);
       return 0;
     }
     backup_.reset();
@@ -827,7 +835,7 @@ ReplaceResult RegularReplacement::run(const std::function<void(std::ostream&)>& 
     const bool refused = error == EBUSY || error == EXDEV || error == EPERM || error == EACCES || error == EROFS ||
                          error == ETXTBSY;
     if (error != 0 && message_.empty() && target_.exists && refused) {
-      error = 0;  // a mount point, an immutable folder: write it in place instead
+      // A mount point, an immutable folder: write it in place instead.
       result.strategy = WriteStrategy::kInPlace;
       error = write_in_place();
       in_place_failed = error != 0;
