@@ -234,14 +234,26 @@ TEST(RunToolTest, InputFailuresTouchNoFile) {
        input_and_output},
       {"C1 and bidirectional controls are escaped",
        input_and_output,
-       {"a\x9b"
+       {"a\xc2\x9b"
         "2J\xe2\x80\xae"
         "txt.exe",
         "output.txt"},
        kExitFailure,
        "",
-       "fdpreserve: a\\x9b2J\\u{202e}txt.exe: ",
+       "fdpreserve: a\\u{009b}2J\\u{202e}txt.exe: ",
        input_and_output},
+#ifndef _WIN32
+      // A name that is not UTF-8, as only POSIX systems have.
+      {"a raw C1 byte is escaped",
+       input_and_output,
+       {"a\x9b"
+        "2J.txt",
+        "output.txt"},
+       kExitFailure,
+       "",
+       "fdpreserve: a\\x9b2J.txt: ",
+       input_and_output},
+#endif
       {"same path",
        input,
        {"input.txt", "input.txt"},
