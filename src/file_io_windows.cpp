@@ -330,6 +330,7 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
     }
     _close(probe);
   }
+  result.strategy = final.links > 1 ? WriteStrategy::kInPlace : WriteStrategy::kRename;
   SignalGuard guard;
   const int temp = create_unique(folder.native(), name, L".tmp", cleanup_record.temp, cleanup_record.temp_fd,
                                  cleanup_record.temp_exists);

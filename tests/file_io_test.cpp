@@ -544,3 +544,63 @@ TEST(ReplaceFileTest, RenameAddsNoAclTheOutputLacked) {
   EXPECT_EQ(after, before);
 }
 #endif
+
+#ifdef _WIN32
+// The Windows file layer, step by step: a fault in each step of the rename
+// and of the in-place write (a second hard link) keeps the old output's bytes
+// and leaves no temporary or backup file; a failed restore names
+// the backup, which holds the old bytes.
+TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
+  const std::string old_bytes(200000, 'o');
+  const std::string new_bytes(300000, 'N');
+  using S = WriteStep;
+  const struct {
+    const char* name;
+    bool linked;
+    std::vector<InjectedFault> faults;
+    bool restore_fails;
+  } cases[] = {
+      {"rename: temporary file write", false, {{S::kTempWrite, 2, ENOSPC}}, false},
+      {"rename: the rename", false, {{S::kRename, 1, EIO}}, false},
+      {"in place: temporary file write", true, {{S::kTempWrite, 1, ENOSPC}}, false},
+      {"in place: the backup", true, {{S::kBackup, 1, EACCES}}, false},
+      {"in place: a backup write", true, {{S::kBackup, 2, ENOSPC}}, false},
+      {"in place: the reserve", true, {{S::kReserve, 1, ENOSPC}}, false},
+      {"in place: an overwrite", true, {{S::kOverwrite, 2, EIO}}, false},
+      {"in place: the truncate", true, {{S::kTruncate, 1, EIO}}, false},
+      {"in place: overwrite and restore", true, {{S::kOverwrite, 2, EIO}, {S::kRestore, 1, EIO}}, true},
+  };
+  for (const auto& c : cases) {
+    const auto folder = scratch_path("windows_faults");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "output.txt";
+    {
+      std::ofstream old(path, std::ios::binary);
+      old << old_bytes;
+    }
+    if (c.linked) std::filesystem::create_hard_link(path, folder / "other.txt");
+    ReplaceOptions options;
+    options.faults = c.faults;
+    const auto write = [&](std::ostream& out) {
+      for (std::size_t at = 0; at < new_bytes.size(); at += 10000) out << new_bytes.substr(at, 10000);
+    };
+    const ReplaceResult result = replace_file(path, write, options);
+    EXPECT_FALSE(result.written) << c.name;
+    EXPECT_EQ(result.strategy, c.linked ? WriteStrategy::kInPlace : WriteStrategy::kRename) << c.name;
+    std::vector<std::string> left;
+    for (const std::string& name : names_in(folder)) {
+      if (name.find(".fdpreserve-") != std::string::npos) left.push_back(name);
+    }
+    if (c.restore_fails) {
+      ASSERT_EQ(left.size(), 1u) << c.name;
+      EXPECT_NE(result.error.find("it is kept in"), std::string::npos) << c.name << ": " << result.error;
+      EXPECT_EQ(read_bytes(folder / left[0]), old_bytes) << c.name;
+    } else {
+      EXPECT_EQ(read_bytes(path), old_bytes) << c.name;
+      EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
+    }
+    std::filesystem::remove_all(folder);
+  }
+}
+#endif
