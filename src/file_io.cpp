@@ -1,7 +1,6 @@
-// The parts of file access that are the same on every system: paths shown in
-// messages, the stream buffer every output goes through, and the count of
-// write steps for injected faults. The rest is in file_io_posix.cpp and
-// file_io_windows.cpp.
+// File access that is the same on every system: paths shown in messages, the
+// stream buffer every output goes through, and the count of write steps for
+// injected faults (the rest: file_io_posix.cpp, file_io_windows.cpp).
 #include "file_io.h"
 
 #include <cerrno>

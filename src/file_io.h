@@ -4,6 +4,7 @@
 #ifndef FDPRESERVE_FILE_IO_H_
 #define FDPRESERVE_FILE_IO_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -54,7 +55,7 @@ enum class WriteStep {
 struct InjectedFault {
   WriteStep step;
   int call = 1;
-  int error = 5;  // EIO
+  int error = EIO;
 };
 
 // What replace_file must know besides the path.

@@ -1,8 +1,6 @@
-// File access on POSIX systems. Every path is opened one folder at a time
-// relative to the previous folder's descriptor (openat, fstatat, renameat), so
-// no length limit applies and a folder renamed during a run is not followed.
-// The output's strategies (rename, in place with a backup, through one of the
-// process's descriptors, as a stream) are chosen by replace_file at the end.
+// File access on POSIX systems: paths opened one folder at a time (openat,
+// fstatat, renameat), and the output's strategies (rename, in place with a
+// backup, a descriptor of the process, a stream), chosen by replace_file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>

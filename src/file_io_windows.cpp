@@ -1,8 +1,6 @@
-// File access on Windows: files are opened by their UTF-16 names through C
-// runtime descriptors. An output that is a symbolic link is followed to its
-// final file through the opened handle; a file that cannot be replaced by a
-// rename (more hard links, or a rename refused) is written in place with a
-// backup of its old bytes.
+// File access on Windows by UTF-16 names: a symbolic link is followed to its
+// final file through the opened handle; a file a rename cannot replace (more
+// hard links, a rename refused) is written in place with a backup.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
