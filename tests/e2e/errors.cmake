@@ -252,6 +252,30 @@ elseif(SCENARIO STREQUAL "unrenamable_outputs")
   expect_equal("the mounted file after the run (hex)" "${after}" "${expected}")
   expect_untouched("${WORK}/mounted.txt" "hidden\n")
   expect_no_temporary("${WORK}")
+elseif(SCENARIO STREQUAL "descriptor_outputs")
+  # The shell's own redirections: the output goes where the descriptor
+  # points, after what the file held, between what the shell writes around
+  # it, never over it.
+  string(HEX "A, B\r\nB, C\r\n\r\nA -> B\r\n\r\nfuggosegorzo" output_hex)
+  foreach(spelling /dev/stdout /dev/fd/1 /proc/self/fd/1)
+    file(WRITE "${WORK}/log" "OLD\n")
+    run_shell("\"$TOOL\" input.txt ${spelling} >>log")
+    expect_equal("${spelling} >>log: exit status" "${RC}" "0")
+    file(READ "${WORK}/log" got HEX)
+    expect_equal("${spelling} >>log (hex)" "${got}" "4f4c440a${output_hex}")
+    run_shell("{ echo head; \"$TOOL\" input.txt ${spelling}; echo foot; } >log")
+    file(READ "${WORK}/log" got HEX)
+    expect_equal("${spelling} between head and foot (hex)" "${got}" "686561640a${output_hex}666f6f740a")
+  endforeach()
+  run_shell("\"$TOOL\" input.txt /dev/stderr 2>>log")
+  expect_equal("/dev/stderr 2>>log: exit status" "${RC}" "0")
+  file(READ "${WORK}/log" got HEX)
+  expect_equal("/dev/stderr 2>>log (hex)" "${got}" "686561640a${output_hex}666f6f740a${output_hex}")
+  # A removed file still open on descriptor 3 gets the output; nothing named
+  # "g (deleted)" appears.
+  run_shell("exec 3>g; rm g; \"$TOOL\" input.txt /dev/fd/3 && ls")
+  expect_equal("removed file on descriptor 3: exit status" "${RC}" "0")
+  expect_equal("files afterwards" "${STDOUT}" "input.txt\nlog\n")
 elseif(SCENARIO STREQUAL "small_stack")
   # Buffers live on the heap: a 32 KB stack runs the worked example.
   run_shell("ulimit -s 32 && exec \"$TOOL\" input.txt output.txt")
