@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "file_io.h"
 #include "posix_paths.h"
@@ -148,7 +149,7 @@ class SignalGuard {
 #endif
   }
   ~SignalGuard() {
-    for (std::size_t k = 0; k < count_; ++k) sigaction(numbers_[k], &previous_[k], nullptr);
+    for (std::size_t k = 0; k < numbers_.size(); ++k) sigaction(numbers_[k], &previous_[k], nullptr);
   }
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
@@ -160,23 +161,23 @@ class SignalGuard {
 
  private:
   void install(int signal_number) {
-    if (count_ == kMaxSignals) return;
     struct sigaction action = {};
     action.sa_handler = undo_and_die;
     sigfillset(&action.sa_mask);
-    struct sigaction& previous = previous_[count_];
+    struct sigaction previous = {};
     if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN ||
         sigaction(signal_number, &action, nullptr) != 0) {
       return;
     }
     sigaddset(&signals_, signal_number);
-    numbers_[count_++] = signal_number;
+    numbers_.push_back(signal_number);
+    previous_.push_back(previous);
   }
 
-  static constexpr std::size_t kMaxSignals = 96;
-  int numbers_[kMaxSignals] = {};
-  struct sigaction previous_[kMaxSignals] = {};
-  std::size_t count_ = 0;
+  // On the heap: some 50 handlers of 150 bytes would take much of a small
+  // stack.
+  std::vector<int> numbers_;
+  std::vector<struct sigaction> previous_;
   sigset_t signals_{};
   sigset_t before_{};
 };
