@@ -445,6 +445,7 @@ Diagnostics diagnose(std::string_view text, const ParsedInput& input, const Diag
     return a.line != b.line ? a.line < b.line : a.kind < b.kind;
   });
   Diagnostics result;
+  if (input.lhs.size() > 0) result.first_dependency_line = layout.first_dependency_line;
   const std::size_t listed = std::min(options.max_findings, candidates.size());
   result.omitted = candidates.size() - listed;
   candidates.resize(listed);

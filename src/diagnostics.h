@@ -47,8 +47,9 @@ struct DiagnosticsOptions {
 
 // The findings of one input, ordered by line and then by kind.
 struct Diagnostics {
-  std::vector<Finding> findings;  // at most max_findings
-  std::size_t omitted = 0;        // findings beyond max_findings
+  std::vector<Finding> findings;           // at most max_findings
+  std::size_t omitted = 0;                 // findings beyond max_findings
+  std::size_t first_dependency_line = 0;  // line of the first dependency; 0 when there is none
 };
 
 // Finds what is probably not meant as written in the input bytes `text`,
