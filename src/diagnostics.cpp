@@ -304,6 +304,15 @@ std::string without_empty_names(std::string_view line) {
   return join(names_of(line.substr(0, arrow))) + " -> " + join(names_of(line.substr(arrow + 2)));
 }
 
+// Returns `text` with each run of spaces made one space.
+std::string one_space_apart(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c != ' ' || result.empty() || result.back() != ' ') result += c;
+  }
+  return result;
+}
+
 // Replaces every Unicode arrow of `text` with "->".
 std::string with_ascii_arrows(std::string_view text) {
   std::string result;
@@ -317,7 +326,7 @@ std::string with_ascii_arrows(std::string_view text) {
       result.append(text.substr(start, i - start));
     }
   }
-  return result;
+  return one_space_apart(result);
 }
 
 // A dependency line without "->", with the first mark that probably meant
@@ -326,7 +335,7 @@ std::string with_arrow_guessed(std::string_view line) {
   for (std::string_view mark : {"=>", "-", ">", "=", ":"}) {
     const std::size_t at = line.find(mark);
     if (at != std::string_view::npos) {
-      return std::string(line.substr(0, at)) + " -> " + std::string(line.substr(at + mark.size()));
+      return one_space_apart(std::string(line.substr(0, at)) + " -> " + std::string(line.substr(at + mark.size())));
     }
   }
   return std::string();
