@@ -47,6 +47,7 @@ TEST(DiagnoseTest, OneInputPerKind) {
       {"nothing after the empty line", "A,B\n\n", "2 no-dependency-section [\"\"]\n"},
       {"missing empty line before the dependencies", "A,B\nB,C\nA->B\n",
        "3 arrow-in-schema [A->B]\n4 no-dependency-section [\"\"]\n"},
+      {"an arrow with a space inside in a schema line", "A,B\nA - > B\n\nA->B\n", "2 arrow-in-schema [A - > B]\n"},
       {"dependencies typed before the schemas", "A->B\n\nA,B\n",
        "1 arrow-in-schema [A->B]\n3 dependency-without-arrow [A,B]\n"},
       {"a hyphen for the arrow", "A,B\n\nA - B\n", "3 dependency-without-arrow [A - B] => [A -> B]\n"},
@@ -84,6 +85,7 @@ TEST(DiagnoseTest, InputsAsMeantGiveNone) {
       "A, B\nB, C\n\nA -> B\nB -> C\nC -> A\n",          // the worked example
       "A,B\r\nB,C\r\n\r\nA->B\r\n",                      // CR LF line ends
       "A,B\n\n\n\nA->B\n",                               // several empty lines between the sections
+      "A,B\n\nA - > B\n",                                // spaces inside the arrow, which the reader drops
       "A,B\n\n->B\nA->\n\n",                             // empty sides and an empty dependency line
       "Street, Zip\nCity, Zip\n\nCity, Street -> Zip\nZip -> City\n",
       "AB,A1,A10\n\nAB->A1\n",                           // multi-letter names that are no letters' join
