@@ -14,8 +14,10 @@ inline constexpr int kExitFailure = 1;  // a file could not be read or written
 inline constexpr int kExitUsage = 2;    // the command line is wrong
 
 // Runs the tool on the arguments after the program name: reads args[0] and
-// writes the echo and verdict to args[1]; more than two operands (arguments
-// not starting with "--") is a usage error that writes nothing. Help and version
+// writes the echo and verdict to args[1]. A first argument --explain is taken
+// off, and once the output is written the explanation report (explain_text.h)
+// goes to `out`. More than two operands (arguments not starting with "--") is
+// a usage error that writes nothing. Help and version
 // text go to `out`, messages to `err`; a failed write to `out` is one more
 // failure. Returns the exit status.
 int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err);

@@ -153,10 +153,10 @@ void run_scenarios(const std::vector<Scenario>& scenarios) {
 TEST(RunToolTest, CommandLine) {
   const Folder input{{"input.txt", kExample}};
   run_scenarios({
-      {"no arguments", input, {}, kExitUsage, "", "usage: fdpreserve INPUT OUTPUT\n", input},
-      {"one argument", input, {"input.txt"}, kExitUsage, "", "usage: fdpreserve INPUT OUTPUT\n", input},
-      {"--help", input, {"--help"}, kExitOk, "usage: fdpreserve INPUT OUTPUT\n", "", input},
-      {"-h", input, {"-h"}, kExitOk, "usage: fdpreserve INPUT OUTPUT\n", "", input},
+      {"no arguments", input, {}, kExitUsage, "", "usage: fdpreserve [--explain] INPUT OUTPUT\n", input},
+      {"one argument", input, {"input.txt"}, kExitUsage, "", "usage: fdpreserve [--explain] INPUT OUTPUT\n", input},
+      {"--help", input, {"--help"}, kExitOk, "usage: fdpreserve [--explain] INPUT OUTPUT\n", "", input},
+      {"-h", input, {"-h"}, kExitOk, "usage: fdpreserve [--explain] INPUT OUTPUT\n", "", input},
       {"--version", input, {"--version"}, kExitOk, "fdpreserve 1.", "", input},
       {"--help among more arguments is a file name",
        input,
@@ -172,15 +172,30 @@ TEST(RunToolTest, CommandLine) {
        {"a.txt", "b.txt", "c.txt"},
        kExitUsage,
        "",
-       "usage: fdpreserve INPUT OUTPUT\n",
+       "usage: fdpreserve [--explain] INPUT OUTPUT\n",
        {{"a.txt", kExample}, {"b.txt", kPrecious}, {"c.txt", kPrecious}}},
       {"four operands, the output new",
        input,
        {"input.txt", "output.txt", "x.txt", "y.txt"},
        kExitUsage,
        "",
-       "usage: fdpreserve INPUT OUTPUT\n",
+       "usage: fdpreserve [--explain] INPUT OUTPUT
+",
        input},
+      {"--explain writes the same output and the report",
+       input,
+       {"--explain", "input.txt", "output.txt"},
+       kExitOk,
+       "Input diagnostics: none
+",
+       "",
+       {{"input.txt", kExample}, {"output.txt", kExampleOutput}}},
+      {"--explain with one operand", input, {"--explain", "input.txt"}, kExitUsage, "",
+       "usage: fdpreserve [--explain] INPUT OUTPUT
+", input},
+      {"--explain with three operands", input, {"--explain", "input.txt", "output.txt", "x.txt"}, kExitUsage, "",
+       "usage: fdpreserve [--explain] INPUT OUTPUT
+", input},
   });
 }
 
