@@ -179,23 +179,19 @@ TEST(RunToolTest, CommandLine) {
        {"input.txt", "output.txt", "x.txt", "y.txt"},
        kExitUsage,
        "",
-       "usage: fdpreserve [--explain] INPUT OUTPUT
-",
+       "usage: fdpreserve [--explain] INPUT OUTPUT\n",
        input},
       {"--explain writes the same output and the report",
        input,
        {"--explain", "input.txt", "output.txt"},
        kExitOk,
-       "Input diagnostics: none
-",
+       "Input diagnostics: none\n",
        "",
        {{"input.txt", kExample}, {"output.txt", kExampleOutput}}},
       {"--explain with one operand", input, {"--explain", "input.txt"}, kExitUsage, "",
-       "usage: fdpreserve [--explain] INPUT OUTPUT
-", input},
+       "usage: fdpreserve [--explain] INPUT OUTPUT\n", input},
       {"--explain with three operands", input, {"--explain", "input.txt", "output.txt", "x.txt"}, kExitUsage, "",
-       "usage: fdpreserve [--explain] INPUT OUTPUT
-", input},
+       "usage: fdpreserve [--explain] INPUT OUTPUT\n", input},
   });
 }
 
