@@ -154,6 +154,15 @@ TwoSchemaTest two_schema_test(std::size_t attribute_count, const IdLists& schema
   return test;
 }
 
+// Returns `result` as undecided, without the steps recorded so far.
+ChaseResult out_of_budget(ChaseResult& result) {
+  result.state = JoinState::kTooLarge;
+  result.initial = Tableau{};
+  result.steps.clear();
+  result.steps_truncated = false;
+  return std::move(result);
+}
+
 }  // namespace
 
 ChaseResult chase_join(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
@@ -187,16 +196,10 @@ ChaseResult chase_join(std::size_t attribute_count, const IdLists& schemas, cons
         }
         full = t.full_row(result.work);
       }
-      if (result.work > options.work) {
-        result.state = JoinState::kTooLarge;
-        return result;
-      }
+      if (result.work > options.work) return out_of_budget(result);
     }
     if (!shown) full = t.full_row(result.work);
-    if (result.work > options.work) {
-      result.state = JoinState::kTooLarge;
-      return result;
-    }
+    if (result.work > options.work) return out_of_budget(result);
   }
   result.state = full < rows ? JoinState::kLossless : JoinState::kLossy;
   result.full_row = full < rows ? full : 0;
