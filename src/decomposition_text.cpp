@@ -54,7 +54,7 @@ constexpr Phrases kEnglish = {
     "too large to list",
     "There are no schemas.",
     "Repair",
-    "Adding these schemas makes the decomposition preserve every dependency again; none of them can be left out.",
+    "A repair adds schemas so that every dependency is preserved again; none of the added schemas can be left out.",
     "Nothing to repair: every dependency is preserved.",
     "Too large to repair within the budget.",
     "The proposed schemas did not pass the check, so none are proposed.",
@@ -87,7 +87,8 @@ constexpr Phrases kHungarian = {
     "túl nagy a felsoroláshoz",
     "Nincsenek sémák.",
     "Javítás",
-    "Ha ezeket a sémákat hozzáadjuk, a felbontás újra megőriz minden függőséget; egyik sem hagyható el.",
+    "A javítás sémákat ad a felbontáshoz, hogy újra minden függőség megmaradjon; a hozzáadottak közül egyik sem "
+    "hagyható el.",
     "Nincs mit javítani: minden függőség megmarad.",
     "A keretek között túl nagy a javításhoz.",
     "A javasolt sémák nem mentek át az ellenőrzésen, ezért nincs javaslat.",
@@ -166,7 +167,7 @@ void write_projections(const ParsedInput& input, const std::vector<SchemaProject
 }
 
 void write_repair(const ParsedInput& input, const Repair& repair, const Phrases& p, std::ostream& out) {
-  out << p.repair_title << '\n';
+  out << p.repair_title << '\n' << p.repair_meaning << '\n';
   switch (repair.state) {
     case RepairState::kNotNeeded:
       out << p.nothing_to_repair << '\n';
@@ -180,7 +181,6 @@ void write_repair(const ParsedInput& input, const Repair& repair, const Phrases&
     case RepairState::kRepaired:
       break;
   }
-  out << p.repair_meaning << '\n';
   for (const AddedSchema& a : repair.added) {
     out << "  " << p.add;
     write_set(input, a.schema, out);
