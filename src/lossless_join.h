@@ -13,7 +13,7 @@
 // Budgets of the chase; tests set them tiny.
 struct ChaseOptions {
   std::size_t max_cells = 4'000'000;      // rows x columns of a tableau that is chased at all
-  std::uint64_t work = 40'000'000;        // units: one per cell read or merged
+  std::uint64_t work = 100'000'000;       // units: one per cell read or merged
   std::size_t max_shown_cells = 400;      // steps are recorded only for tableaux this small
   std::size_t max_shown_steps = 60;       // steps recorded at most
 };
