@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lossless_join.h"
+#include "preservation.h"
 #include "projection.h"
 #include "reader.h"
 #include "repair.h"
@@ -29,6 +30,11 @@ struct DecompositionAnswers {
 // `input` within the budgets of `options`. An input without lines gives
 // no projections, no repair and a lossy join (no schemas to join).
 DecompositionAnswers answer_decomposition(const ParsedInput& input,
+                                          const DecompositionOptions& options = DecompositionOptions{});
+
+// Same, with `lost`: what lost_dependencies gives for `input`, for a caller
+// that has it already (as the page does once it listed the lost ones).
+DecompositionAnswers answer_decomposition(const ParsedInput& input, const std::vector<LostDependency>& lost,
                                           const DecompositionOptions& options = DecompositionOptions{});
 
 #endif  // FDPRESERVE_DECOMPOSITION_H_

@@ -21,8 +21,11 @@ enum class ListState {
 // follow the running time and are the same on every machine.
 struct ProjectionOptions {
   std::uint64_t work_per_schema = 4'000'000;  // units one schema may use
-  std::uint64_t work_total = 40'000'000;      // units all schemas together may use
+  std::uint64_t work_total = 100'000'000;     // units all schemas together may use
   std::size_t max_shown = 200;                // dependencies kept per schema
+  // Ids of closures kept for reuse by later schemas (4 bytes each, plus the
+  // hash table's share); past it closures are recomputed.
+  std::size_t kept_closure_ids = 2'000'000;
 };
 
 // One dependency lhs -> rhs of a cover, ids ascending.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attribute_set.h"
+#include "preservation.h"
 #include "reader.h"
 
 // Budgets of the repair; tests set them tiny. Work units are those of the
@@ -19,6 +20,7 @@ struct RepairOptions {
   // Candidate schemas at most; each one costs a run of the preservation
   // engine on the whole input when the set is made irredundant.
   std::size_t max_candidates = 40;
+  std::size_t max_lost = 2'000;  // lost dependencies at most
 };
 
 // How the repair ended.
@@ -53,6 +55,13 @@ struct Repair {
 // dependencies).
 Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
                             const IdLists& rhs, const RepairOptions& options = RepairOptions{});
+
+// Same, from `lost`: what lost_dependencies gives for this input, for a
+// caller that has it already (the engine's run for it can take seconds on
+// inputs of millions of lines).
+Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
+                            const IdLists& rhs, const std::vector<LostDependency>& lost,
+                            const RepairOptions& options = RepairOptions{});
 
 // Writes `input` with the schemas of `repair` added as an input text that
 // the tool reads back to the same sets: the schemas (the input's, then the

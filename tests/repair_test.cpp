@@ -63,6 +63,10 @@ TEST(RepairTest, BudgetsGiveTooLarge) {
   RepairOptions no_candidates;
   no_candidates.max_candidates = 0;
   EXPECT_EQ(repair_text("Street,Zip\nCity,Zip\n\nCity,Street->Zip\nZip->City\n", no_candidates), "too large, lost 1\n");
+  RepairOptions few_lost;
+  few_lost.max_lost = 1;
+  EXPECT_EQ(repair_text("A\nB\nC\n\nA->B\nB->C\nA->C\n", few_lost), "too large, lost 3\n");
+  EXPECT_EQ(repair_text("A,B\nC\n\nA->B,C\n", few_lost), "repaired, lost 1\nadd {A, C}: A -> C\n");
   RepairOptions no_work;
   no_work.work = 0;
   EXPECT_EQ(repair_text("A,B\nC\n\nA,B->C\n", no_work), "too large, lost 1\n");
