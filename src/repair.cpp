@@ -15,8 +15,8 @@
 //
 // Cost: one engine run for the lost list (unless the caller has it), |X| closures under F per missing
 // attribute (within the work budget), and c + 1 engine runs for c
-// candidates (at most max_candidates), each on the input and the added
-// schemas.
+// candidates, each on the input and the added schemas (c times the input's
+// size is budgeted).
 #include "repair.h"
 
 #include <algorithm>
@@ -116,12 +116,15 @@ Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas,
     if (candidates.empty() || candidates.back().lhs != x) candidates.push_back(AddedSchema{{}, x, {}});
     candidates.back().rhs.push_back(a);
   }
-  if (candidates.size() > options.max_candidates) {
-    repair.state = RepairState::kTooLarge;
-    return repair;
-  }
+  std::uint64_t input_ids = schemas.ids.size() + lhs.ids.size() + rhs.ids.size();
   for (AddedSchema& c : candidates) {
     std::set_union(c.lhs.begin(), c.lhs.end(), c.rhs.begin(), c.rhs.end(), std::back_inserter(c.schema));
+    input_ids += c.schema.size();
+  }
+  if (candidates.size() > options.max_candidates ||
+      std::uint64_t{candidates.size()} * input_ids > options.minimise_work) {
+    repair.state = RepairState::kTooLarge;
+    return repair;
   }
 
   std::vector<char> kept(candidates.size(), 1);

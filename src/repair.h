@@ -17,9 +17,11 @@
 // closures (one per attribute joined or index entry read).
 struct RepairOptions {
   std::uint64_t work = 20'000'000;  // units for reducing the left sides of the lost dependencies
-  // Candidate schemas at most; each one costs a run of the preservation
-  // engine on the whole input when the set is made irredundant.
-  std::size_t max_candidates = 40;
+  // Each candidate schema costs a run of the preservation engine on the
+  // whole input when the set is made irredundant: at most this many
+  // candidates times ids of the input (schemas, both sides of F, candidates).
+  std::uint64_t minimise_work = 5'000'000;
+  std::size_t max_candidates = 1'000;  // candidate schemas at most, whatever the input's size
   std::size_t max_lost = 2'000;  // lost dependencies at most
 };
 
