@@ -17,8 +17,9 @@
 // minimal, since minimality depends only on F.
 //
 // Cost: one closure under F per free set tried, each linear in the part of
-// F's index it touches (or in its size, when an earlier schema tried the
-// same set and its closure was kept), plus O(k log m) to look up the k-subsets among the m
+// F's index it touches and stopped once it holds the whole schema (or
+// linear in its size, when an earlier schema tried the same set and its
+// closure was kept), plus O(k log m) to look up the k-subsets among the m
 // free sets of the level; then one closure per found dependency under the
 // found list. The free sets are at most 2^w for a schema of width w and
 // reach it when F says little about the schema (a wide schema that no
@@ -87,23 +88,24 @@ class ClosureMemo {
   ClosureMemo(ClosureIndex& f, std::vector<char> shared, std::size_t max_ids)
       : f_(f), shared_(std::move(shared)), max_ids_(max_ids) {}
 
-  // Returns closure_F(x), unordered, and adds its cost to `units`.
-  const IdVector& closure(const IdVector& x, std::uint64_t& units) {
-    if (!std::all_of(x.begin(), x.end(), [&](Id a) { return shared_[a]; })) {
-      const std::uint64_t before = f_.work();
-      const IdVector& members = f_.close(x);
-      units += f_.work() - before;
-      return members;
-    }
-    auto it = kept_.find(x);
-    if (it != kept_.end()) {
-      units += x.size() + it->second.size();
-      return it->second;
+  // Returns closure_F(x), unordered, or a part of it that holds all of the
+  // schema (`in_schema`, `schema_size` ids); adds its cost to `units`.
+  const IdVector& closure(const IdVector& x, const StampSet& in_schema, std::size_t schema_size,
+                          std::uint64_t& units) {
+    const bool keep = std::all_of(x.begin(), x.end(), [&](Id a) { return shared_[a]; });
+    if (keep) {
+      auto it = kept_.find(x);
+      if (it != kept_.end()) {
+        units += x.size() + it->second.size();
+        return it->second;
+      }
     }
     const std::uint64_t before = f_.work();
-    const IdVector& members = f_.close(x);
+    const bool partial = f_.close_until(x.data(), x.data() + x.size(), in_schema, schema_size);
     units += f_.work() - before;
-    if (kept_ids_ + x.size() + members.size() > max_ids_) return members;
+    const IdVector& members = f_.members();
+    // A closure cut short at the whole schema is no use to another schema.
+    if (!keep || partial || kept_ids_ + x.size() + members.size() > max_ids_) return members;
     kept_ids_ += x.size() + members.size();
     return kept_.emplace(x, members).first->second;
   }
@@ -127,8 +129,9 @@ constexpr std::uint64_t kCandidateUnits = 48;
 // The level-wise search for the left-minimal dependencies of one schema.
 class FreeSetSearch {
  public:
-  FreeSetSearch(ClosureMemo& f, const StampSet& in_schema, IdVector candidates, Budget& budget)
-      : f_(f), in_schema_(in_schema), candidates_(std::move(candidates)), budget_(budget) {}
+  FreeSetSearch(ClosureMemo& f, const StampSet& in_schema, std::size_t schema_size, IdVector candidates,
+                Budget& budget)
+      : f_(f), in_schema_(in_schema), schema_size_(schema_size), candidates_(std::move(candidates)), budget_(budget) {}
 
   // Fills `found` with every left-minimal dependency; returns false when the
   // budget ran out first.
@@ -154,7 +157,7 @@ class FreeSetSearch {
   IdVector closure_in_schema(const IdVector& x) {
     std::uint64_t units = 0;
     IdVector inside;
-    for (Id a : f_.closure(x, units)) {
+    for (Id a : f_.closure(x, in_schema_, schema_size_, units)) {
       if (in_schema_.contains(a)) inside.push_back(a);
     }
     std::sort(inside.begin(), inside.end());
@@ -205,6 +208,7 @@ class FreeSetSearch {
 
   ClosureMemo& f_;
   const StampSet& in_schema_;  // the attributes of Ri
+  std::size_t schema_size_;    // |Ri|
   IdVector candidates_;        // attributes of Ri on some left side of F, ascending
   Budget& budget_;
 };
@@ -260,7 +264,7 @@ SchemaProjection project_one(ClosureMemo& f, StampSet& in_schema, const std::vec
     if (on_left[a]) candidates.push_back(a);
   }
   std::vector<LeftMinimal> found;
-  FreeSetSearch search(f, in_schema, std::move(candidates), budget);
+  FreeSetSearch search(f, in_schema, schema.size(), std::move(candidates), budget);
   bool done = search.run(found);
   if (done) {
     std::sort(found.begin(), found.end());
