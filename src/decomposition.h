@@ -4,6 +4,7 @@
 #ifndef FDPRESERVE_DECOMPOSITION_H_
 #define FDPRESERVE_DECOMPOSITION_H_
 
+#include <cstddef>
 #include <vector>
 
 #include "lossless_join.h"
@@ -17,6 +18,9 @@ struct DecompositionOptions {
   ProjectionOptions projection;
   RepairOptions repair;
   ChaseOptions chase;
+  // The plain text writes the repaired input out only for inputs of at most
+  // this many lines; past it, it says where the added schemas go.
+  std::size_t max_text_input_lines = 200;
 };
 
 // The three answers for one input.

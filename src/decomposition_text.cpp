@@ -29,6 +29,7 @@ struct Phrases {
   const char* add;
   const char* preserves;
   const char* repaired_input;
+  const char* repaired_input_too_long;
   const char* join_title;
   const char* join_meaning;
   const char* two_schema_test;
@@ -61,6 +62,7 @@ constexpr Phrases kEnglish = {
     "add ",
     ": preserves ",
     "The repaired input, ready to check:",
+    "To check the repair, add these schemas to the input after its last schema line.",
     "Lossless join",
     "Whether joining the schemas gives back exactly the original relation, with no spurious rows; decided by the "
     "chase on the tableau.",
@@ -95,6 +97,7 @@ constexpr Phrases kHungarian = {
     "hozzáadandó ",
     ": megőrzi: ",
     "A javított bemenet, ellenőrzésre készen:",
+    "A javítás ellenőrzéséhez ezeket a sémákat a bemenet utolsó sémasora után kell beírni.",
     "Veszteségmentes összekapcsolás",
     "Visszaadja-e a sémák természetes összekapcsolása pontosan az eredeti relációt, fölös sorok nélkül; a tábla "
     "üldözésével (chase) dől el.",
@@ -166,7 +169,8 @@ void write_projections(const ParsedInput& input, const std::vector<SchemaProject
   }
 }
 
-void write_repair(const ParsedInput& input, const Repair& repair, const Phrases& p, std::ostream& out) {
+void write_repair(const ParsedInput& input, const Repair& repair, std::size_t max_input_lines, const Phrases& p,
+                  std::ostream& out) {
   out << p.repair_title << '\n' << p.repair_meaning << '\n';
   switch (repair.state) {
     case RepairState::kNotNeeded:
@@ -187,6 +191,11 @@ void write_repair(const ParsedInput& input, const Repair& repair, const Phrases&
     out << p.preserves;
     write_dependency(input, a.lhs, a.rhs, out);
     out << '\n';
+  }
+  const std::size_t lines = input.schemas.size() + repair.added.size() + 1 + input.lhs.size();
+  if (lines > max_input_lines) {
+    out << p.repaired_input_too_long << '\n';
+    return;
   }
   out << p.repaired_input << '\n';
   std::ostringstream text;
@@ -283,16 +292,16 @@ void write_join(const ParsedInput& input, const ChaseResult& join, const Phrases
 }  // namespace
 
 void write_decomposition_text(const ParsedInput& input, const DecompositionAnswers& answers, Language language,
-                              std::ostream& out) {
+                              std::ostream& out, const DecompositionOptions& options) {
   const Phrases& p = language == Language::kHungarian ? kHungarian : kEnglish;
   write_projections(input, answers.projections, p, out);
   out << '\n';
-  write_repair(input, answers.repair, p, out);
+  write_repair(input, answers.repair, options.max_text_input_lines, p, out);
   out << '\n';
   write_join(input, answers.join, p, out);
 }
 
 void write_decomposition_text(const ParsedInput& input, std::ostream& out, Language language,
                               const DecompositionOptions& options) {
-  write_decomposition_text(input, answer_decomposition(input, options), language, out);
+  write_decomposition_text(input, answer_decomposition(input, options), language, out, options);
 }

@@ -101,6 +101,15 @@ TEST(DecompositionTextTest, BudgetMessages) {
       << truncated;
 
   // A schema with nothing to search needs no work: R2 is still complete.
+  tiny.repair.max_candidates = 1;
+  tiny.max_text_input_lines = 5;  // the repaired city-street-zip has 6
+  const std::string short_text = text_of(kCityStreetZip, Language::kEnglish, tiny);
+  EXPECT_NE(short_text.find("  add {City, Street, Zip}: preserves City, Street -> Zip\n"
+                            "To check the repair, add these schemas to the input after its last schema line.\n\n"),
+            std::string::npos)
+      << short_text;
+
+  tiny.repair.max_candidates = 0;
   tiny.projection.work_per_schema = 1;
   tiny.chase.work = 1;
   const std::string too_large = text_of("A,B\nC\n\nA->B\nB->A\nA->C\n", Language::kEnglish, tiny);
@@ -144,6 +153,15 @@ TEST(DecompositionJsonTest, CityStreetZip) {
 
 TEST(DecompositionJsonTest, NamesAreEscapedAndStatesNamed) {
   DecompositionOptions tiny;
+  tiny.repair.max_candidates = 1;
+  tiny.max_text_input_lines = 5;  // the repaired city-street-zip has 6
+  const std::string short_text = text_of(kCityStreetZip, Language::kEnglish, tiny);
+  EXPECT_NE(short_text.find("  add {City, Street, Zip}: preserves City, Street -> Zip\n"
+                            "To check the repair, add these schemas to the input after its last schema line.\n\n"),
+            std::string::npos)
+      << short_text;
+
+  tiny.repair.max_candidates = 0;
   tiny.projection.work_per_schema = 1;
   tiny.chase.max_shown_cells = 0;
   const ParsedInput input = parse_text("q\"\\,t\tx\n\nq\"\\->t\tx\n");
