@@ -18,7 +18,7 @@ enum class Language { kEnglish, kHungarian };
 // it was recorded, the verdict). Budget states are written as such ("more
 // than N dependencies; shown: the first N", "too large to list"); the
 // repaired input only up to options.max_text_input_lines lines. Lines end
-// in LF. An input without schemas gets the three headings and "no schemas".
+// in LF. An input without schemas says so in the first and last sections.
 void write_decomposition_text(const ParsedInput& input, const DecompositionAnswers& answers, Language language,
                               std::ostream& out, const DecompositionOptions& options = DecompositionOptions{});
 

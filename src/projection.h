@@ -47,10 +47,14 @@ struct SchemaProjection {
 };
 
 // Returns, for each schema of `schemas` in order, a minimal cover of the
-// projection of F = {lhs[i] -> rhs[i]} onto it (see projection.cpp for the
-// method and its cost). Ids are below `attribute_count`. No schemas give an
-// empty list; a schema onto which nothing nontrivial projects gets an empty
-// complete cover.
+// projection of F = {lhs[i] -> rhs[i]} onto it. Ids are below
+// `attribute_count`. No schemas give an empty list; a schema onto which
+// nothing nontrivial projects gets an empty complete cover.
+// Cost: one closure under F (linear in the part of F it touches) per free
+// set of the schema, up to 2^w for width w, plus one closure under the
+// found dependencies per found dependency; the work budgets bound it all.
+// Memory: the free sets of two sizes at a time and the kept closures
+// (options.kept_closure_ids). projection.cpp explains the method.
 std::vector<SchemaProjection> project_onto_schemas(std::size_t attribute_count, const IdLists& schemas,
                                                    const IdLists& lhs, const IdLists& rhs,
                                                    const ProjectionOptions& options = ProjectionOptions{});
