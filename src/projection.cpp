@@ -19,9 +19,9 @@
 // Cost: one closure under F per free set tried, each linear in the part of
 // F's index it touches and stopped once it holds the whole schema (or
 // linear in its size, when an earlier schema tried the same set and its
-// closure was kept), plus O(k log m) to look up the k-subsets among the m
-// free sets of the level; then one closure per found dependency under the
-// found list. The free sets are at most 2^w for a schema of width w and
+// closure was kept), plus O(k^2) expected to look up the k-subsets of a
+// candidate of size k in the hash table of the level; then one closure per
+// found dependency under the found list. The free sets are at most 2^w for a schema of width w and
 // reach it when F says little about the schema (a wide schema that no
 // dependency links); the work budget turns that case into "too large".
 #include "projection.h"
