@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -213,6 +214,13 @@ void write_repair(const ParsedInput& input, const Repair& repair, std::size_t ma
   }
 }
 
+// Returns the width of `text` on a terminal, counting each UTF-8 character
+// once (bytes 10xxxxxx continue a character).
+std::size_t display_width(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // Writes the tableau as a table: a header of attribute names, then one line
 // per row, columns padded to their widest entry.
 void write_tableau(const ParsedInput& input, const Tableau& t, std::ostream& out) {
@@ -223,13 +231,13 @@ void write_tableau(const ParsedInput& input, const Tableau& t, std::ostream& out
   const std::string row_label_blank(std::to_string(t.rows).size() + 1, ' ');
   std::vector<std::size_t> width(t.columns);
   for (std::size_t c = 0; c < t.columns; ++c) {
-    width[c] = input.names[c].size();
+    width[c] = display_width(input.names[c]);
     for (std::size_t r = 0; r < t.rows; ++r) width[c] = std::max(width[c], cell_text(r, c).size());
   }
   auto write_line = [&](std::string line, auto entry) {
     for (std::size_t c = 0; c < t.columns; ++c) {
       const std::string text = entry(c);
-      line += "  " + text + std::string(width[c] - text.size(), ' ');
+      line += "  " + text + std::string(width[c] - display_width(text), ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';

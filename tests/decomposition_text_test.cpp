@@ -195,3 +195,12 @@ TEST(DecompositionTextTest, WideSchemaWithExponentialProjectionEndsInBudgetMessa
       << text;
   EXPECT_NE(text.find("The join is lossy: no row holds a in every column.\n"), std::string::npos) << text;
 }
+
+TEST(DecompositionTextTest, TableauColumnsAlignForAccentedNames) {
+  const std::string text = text_of("Név,Város\nVáros,Irsz\n\nNév->Város\n", Language::kEnglish);
+  EXPECT_NE(text.find("      Irsz  Név  Város\n"
+                      "  R1  b1    a    a\n"
+                      "  R2  a     b2   a\n"),
+            std::string::npos)
+      << text;
+}
