@@ -1,6 +1,7 @@
-// The page: takes the input from the text area or from a file, hands it to
-// the worker, and shows the verdict, the output file, the lost dependencies
-// and the Z-growth of the one selected.
+// The page: takes the input from the text box, a file or a link, hands each
+// check to a worker, and shows the findings about the input, the verdict, the
+// dependencies (paged) with the explanation of the one selected, and the
+// output file, in English or Hungarian (texts.js).
 'use strict';
 
 const kExamples = {
@@ -8,60 +9,87 @@ const kExamples = {
   lost: 'Street, Zip\nCity, Zip\n\nCity, Street -> Zip\nZip -> City\n',
 };
 const kShownOutputBytes = 1 << 20;
-const kVerdicts = {
-  true: {word: 'fuggosegorzo', meaning: 'dependency-preserving', className: 'good'},
-  false: {word: 'nem fuggosegorzo', meaning: 'not dependency-preserving', className: 'bad'},
-};
+const kShownNames = 200;  // names per set in a table cell; the downloads hold all
+const kLinkPrefix = '#input=';
+
+// Limits, each overridable from the page address (?rows=2&steps=3...), which
+// the browser tests set tiny so that every limit is reached.
+function readOptions() {
+  const query = new URLSearchParams(location.search);
+  const number = (name, fallback) => {
+    const value = Number(query.get(name));
+    return query.has(name) && Number.isSafeInteger(value) && value > 0 ? value : fallback;
+  };
+  return {
+    rows: number('rows', 100),               // dependencies per page of the table
+    steps: number('steps', 500),             // steps of a Z-growth shown
+    preview: number('preview', 64 * 1024),   // bytes of an opened file shown in the box
+    maxBytes: number('max-bytes', 1 << 30),  // largest input handed to the module (its memory is 2 GiB)
+    linkBytes: number('link-bytes', 4096),   // largest input put into a link
+  };
+}
+const options = readOptions();
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-  input: $('input'), file: $('file'), openFile: $('open-file'), fileName: $('file-name'), check: $('check'),
-  status: $('status'), result: $('result'), verdict: $('verdict'), verdictWord: $('verdict-word'),
-  verdictMeaning: $('verdict-meaning'), error: $('error'), lost: $('lost'), lostSummary: $('lost-summary'),
-  lostBody: document.querySelector('#lost-table tbody'), trace: $('trace'), traceSummary: $('trace-summary'),
-  traceBody: document.querySelector('#trace-table tbody'), traceEnd: $('trace-end'), download: $('download'),
-  outputSize: $('output-size'), output: $('output'),
+  input: $('input'), file: $('file'), openFile: $('open-file'), fileBox: $('file-box'), fileNote: $('file-note'),
+  editFile: $('edit-file'), check: $('check'), makeLink: $('make-link'), linkBox: $('link-box'), link: $('link'),
+  linkNote: $('link-note'), status: $('status'), result: $('result'), diagnostics: $('diagnostics'),
+  diagnosticsList: $('diagnostics-list'), verdict: $('verdict'), verdictHeadline: $('verdict-headline'),
+  verdictWord: $('verdict-word'), error: $('error'), deps: $('deps'), depsSummary: $('deps-summary'),
+  showLost: $('show-lost'), showAll: $('show-all'), depsBody: document.querySelector('#deps-table tbody'),
+  pageRange: $('page-range'), pagePrevious: $('page-previous'), pageNext: $('page-next'), exports: $('exports'),
+  trace: $('trace'), traceSummary: $('trace-summary'), traceBody: document.querySelector('#trace-table tbody'),
+  traceEnd: $('trace-end'), outputPart: $('output-part'), download: $('download'), outputSize: $('output-size'),
+  output: $('output'),
 };
 
-let worker = null;
-let fileBytes = null;  // the opened file's bytes, used instead of the text area until it is edited
-let fileName = '';
-let requestId = 0;
-let timer = 0;
-let started = 0;
-let downloadUrl = '';
-let busy = false;
-let phase = '';  // what the elapsed-time display says is running
+// The page's state. `check` is the one check whose answers are shown; every
+// answer from a worker names its check, and answers for any other are dropped.
+const state = {
+  lang: 'en',
+  file: null,        // {name, bytes} of the opened file while it is the input
+  nextId: 0,
+  nextSeq: 0,
+  check: null,       // {id, worker, size, name, started, busy, result, lostTotal, failure, ...}
+  downloadUrl: '',
+  timer: 0,
+};
 
-function startWorker() {
-  worker = new Worker('worker.js');
-  worker.onmessage = (event) => onWorkerMessage(event.data);
-  worker.onerror = (event) => {
-    event.preventDefault();
-    finish();
-    showError(`The check could not run: ${event.message || 'the worker failed to start'}.`);
-    worker.terminate();
-    worker = null;
-  };
+function texts() {
+  return kTexts[state.lang];
+}
+
+function t(key, ...args) {
+  const text = texts()[key];
+  return typeof text === 'function' ? text(...args) : text;
+}
+
+function failureText(failure, ...args) {
+  const text = texts().failures[failure] || texts().failures.internal;
+  return typeof text === 'function' ? text(...args) : text;
 }
 
 function formatBytes(n) {
-  if (n < 1024) return `${n} bytes`;
-  if (n < 1 << 20) return `${(n / 1024).toFixed(1)} KiB (${n.toLocaleString('en')} bytes)`;
-  return `${(n / (1 << 20)).toFixed(1)} MiB (${n.toLocaleString('en')} bytes)`;
+  const locale = state.lang;
+  if (n < 1024) return `${n} ${state.lang === 'hu' ? 'bájt' : 'bytes'}`;
+  const unit = n < 1 << 20 ? ['KiB', 1024] : ['MiB', 1 << 20];
+  const bytes = `${n.toLocaleString(locale)} ${state.lang === 'hu' ? 'bájt' : 'bytes'}`;
+  return `${(n / unit[1]).toLocaleString(locale, {minimumFractionDigits: 1, maximumFractionDigits: 1})} ${unit[0]} (${bytes})`;
 }
 
 function formatSeconds(ms) {
-  return ms < 1000 ? `${Math.round(ms)} ms` : `${(ms / 1000).toFixed(2)} s`;
+  return ms < 1000 ? `${Math.round(ms)} ms`
+                   : `${(ms / 1000).toLocaleString(state.lang, {minimumFractionDigits: 2, maximumFractionDigits: 2})} s`;
 }
 
 // Writes a set from the module ({text, count}) as the echo does, with how
 // many names were left out when it is long.
 function setText(set) {
   const shown = set.text === '' ? 0 : set.text.split(', ').length;
-  const rest = set.count > shown && set.count > 0 && !(set.count === 1 && set.text === '') ? set.count - shown : 0;
-  const body = rest > 0 ? `${set.text}, … (${rest.toLocaleString('en')} more)` : set.text;
-  return `{${body}}`;
+  const rest = set.count > shown ? set.count - shown : 0;
+  const more = state.lang === 'hu' ? `még ${rest.toLocaleString('hu')}` : `${rest.toLocaleString('en')} more`;
+  return `{${rest > 0 ? `${set.text}, … (${more})` : set.text}}`;
 }
 
 function dependencyText(row) {
@@ -77,207 +105,508 @@ function cell(tr, text, className) {
   return td;
 }
 
+// ---- Language
+
+function chooseLanguage() {
+  const wanted = [...(navigator.languages || []), navigator.language || ''];
+  return wanted.some((tag) => /^hu\b/i.test(tag)) && !wanted.slice(0, 1).some((tag) => /^en\b/i.test(tag)) ? 'hu' : 'en';
+}
+
+function setLanguage(lang) {
+  state.lang = lang;
+  document.documentElement.lang = lang;
+  document.title = t('title');
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-html]')) element.innerHTML = t(element.dataset.html);
+  for (const button of document.querySelectorAll('[data-lang]')) {
+    button.setAttribute('aria-pressed', String(button.dataset.lang === lang));
+  }
+  renderFileNote();
+  renderLinkNote();
+  renderCheck();
+}
+
+// ---- Input: text box, file, link
+
+function renderFileNote() {
+  const file = state.file;
+  ui.fileBox.hidden = !file;
+  ui.input.readOnly = Boolean(file);
+  if (!file) return;
+  const whole = file.bytes.length <= options.preview;
+  ui.fileNote.textContent = whole ? t('fileWhole', file.name, formatBytes(file.bytes.length))
+      : t('filePreview', file.name, formatBytes(file.bytes.length), formatBytes(options.preview));
+  ui.editFile.textContent = whole ? t('editFile') : t('closeFile');
+}
+
+function useText(text) {
+  state.file = null;
+  ui.input.value = text;
+  renderFileNote();
+}
+
+// Opens `file`: the box shows it (or its first bytes) read-only, and every
+// check checks the file's bytes until the user chooses to edit or close it.
+async function openFile(file) {
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    showFailure('read', error.message);
+    return;
+  }
+  state.file = {name: file.name, bytes};
+  ui.input.value = new TextDecoder().decode(bytes.subarray(0, options.preview)) +
+      (bytes.length > options.preview ? '\n…' : '');
+  renderFileNote();
+  runCheck();
+}
+
+function leaveFile() {
+  const whole = state.file && state.file.bytes.length <= options.preview;
+  useText(whole ? ui.input.value : '');
+  ui.input.focus();
+}
+
 function inputBytes() {
-  if (fileBytes) return fileBytes;
-  return new TextEncoder().encode(ui.input.value.replace(/\r\n?/g, '\n'));
+  if (state.file) return {bytes: state.file.bytes, name: state.file.name};
+  return {bytes: new TextEncoder().encode(ui.input.value.replace(/\r\n?/g, '\n')), name: ''};
+}
+
+function renderLinkNote() {
+  if (!ui.linkBox.hidden) ui.linkNote.textContent = ui.link.value ? t('linkNote') : t('linkTooLong', options.linkBytes);
+}
+
+function makeLink() {
+  const {bytes} = inputBytes();
+  ui.linkBox.hidden = false;
+  ui.link.value = bytes.length <= options.linkBytes && !state.file
+      ? `${location.origin}${location.pathname}${location.search}${kLinkPrefix}${encodeURIComponent(ui.input.value)}`
+      : '';
+  renderLinkNote();
+  if (ui.link.value) {
+    ui.link.select();
+    navigator.clipboard?.writeText(ui.link.value).catch(() => {});
+  }
+}
+
+// Fills the box from a link's fragment and checks it; returns false when the
+// address carries no input.
+function openLink() {
+  if (!location.hash.startsWith(kLinkPrefix)) return false;
+  let text;
+  try {
+    text = decodeURIComponent(location.hash.slice(kLinkPrefix.length));
+  } catch {
+    return false;
+  }
+  useText(text);
+  runCheck();
+  return true;
+}
+
+// ---- Checks and the worker
+
+// Starts a worker whose every message and error is handled only while it
+// belongs to the check on show: a worker replaced by a newer check can
+// still report (a script load cut short by terminate()), and must not touch
+// the newer one.
+function startWorker() {
+  const worker = new Worker('worker.js');
+  worker.onmessage = (event) => {
+    if (state.check && state.check.worker === worker) onWorkerMessage(event.data);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    worker.terminate();
+    if (!state.check || state.check.worker !== worker) return;
+    state.check.worker = null;
+    showFailure('worker', event.message || 'the worker failed to start');
+  };
+  return worker;
+}
+
+function setBusy(busy) {
+  document.body.dataset.busy = String(busy);
+  if (state.check) state.check.busy = busy;
+  ui.check.disabled = busy && !state.check?.result;
+  if (!busy) clearInterval(state.timer);
 }
 
 function runCheck() {
-  // A check still running (a long list of lost dependencies, say) would
-  // hold the worker: start over with a fresh one.
-  if (busy && worker) {
+  const previous = state.check;
+  // A worker still busy with an older check (a long list of lost
+  // dependencies, say) is given up; an idle one is kept.
+  let worker = previous?.worker || null;
+  if (worker && previous.busy) {
     worker.terminate();
     worker = null;
   }
-  if (!worker) startWorker();
-  busy = true;
-  document.body.dataset.busy = 'true';
-  const bytes = inputBytes();
+  const {bytes, name} = inputBytes();
+  const check = {id: ++state.nextId, worker: null, size: bytes.length, name, started: performance.now(),
+    busy: true, result: null, lostTotal: null, failure: null, diagnostics: null, lostOnly: true, offset: 0,
+    page: null, selected: null, trace: null, traceSeq: 0, pageSeq: 0};
+  state.check = check;
+  clearAnswer();
+  setBusy(true);
+  clearInterval(state.timer);
+  state.timer = setInterval(renderStatus, 100);
+  if (bytes.length > options.maxBytes) {
+    showFailure('tooLarge', formatBytes(bytes.length), formatBytes(options.maxBytes));
+    return;
+  }
+  check.worker = worker || startWorker();
   const copy = bytes.slice().buffer;  // the worker takes the buffer over; keep the file for another check
-  requestId++;
-  ui.check.disabled = true;
+  check.worker.postMessage({type: 'check', id: check.id, bytes: copy}, [copy]);
+  renderStatus();
+}
+
+// Removes every part of the previous answer: verdict, lists, trace, output
+// and its download.
+function clearAnswer() {
   ui.result.hidden = true;
-  ui.error.hidden = true;
-  started = performance.now();
-  ui.status.textContent = `Checking ${formatBytes(bytes.length)}…`;
-  clearInterval(timer);
-  phase = `Checking ${formatBytes(bytes.length)}…`;
-  timer = setInterval(() => {
-    ui.status.textContent = `${phase} ${formatSeconds(performance.now() - started)}`;
-  }, 100);
-  worker.postMessage({type: 'check', id: requestId, bytes: copy}, [copy]);
-}
-
-function finish() {
-  busy = false;
-  document.body.dataset.busy = 'false';
-  clearInterval(timer);
-  ui.check.disabled = false;
-}
-
-function showError(message) {
-  ui.result.hidden = false;
+  ui.diagnostics.hidden = true;
   ui.verdict.hidden = true;
-  ui.lost.hidden = true;
+  ui.error.hidden = true;
+  ui.deps.hidden = true;
   ui.trace.hidden = true;
-  ui.error.hidden = false;
-  ui.error.textContent = message;
-  ui.status.textContent = 'Check failed.';
+  ui.outputPart.hidden = true;
+  ui.depsBody.replaceChildren();
+  ui.traceBody.replaceChildren();
+  ui.output.textContent = '';
+  if (state.downloadUrl) URL.revokeObjectURL(state.downloadUrl);
+  state.downloadUrl = '';
+  ui.download.removeAttribute('href');
+  ui.download.removeAttribute('download');
 }
 
-function showResult(message) {
-  const elapsed = performance.now() - started;
-  const verdict = kVerdicts[message.preserved];
-  ui.result.hidden = false;
-  ui.error.hidden = true;
-  ui.verdict.hidden = false;
-  ui.verdict.className = `verdict ${verdict.className}`;
-  ui.verdictWord.textContent = verdict.word;
-  ui.verdictMeaning.textContent = `(${verdict.meaning})`;
-  ui.lost.hidden = true;
-  ui.trace.hidden = true;
-  ui.lostBody.replaceChildren();
+function showFailure(failure, ...args) {
+  const check = state.check || (state.check = {id: ++state.nextId, size: 0, started: performance.now()});
+  check.failure = {failure, args};
+  if (check.worker) check.worker.terminate();
+  check.worker = null;
+  clearAnswer();
+  setBusy(false);
+  renderCheck();
+}
 
-  const output = new Uint8Array(message.output);
-  if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-  downloadUrl = URL.createObjectURL(new Blob([output], {type: 'application/octet-stream'}));
-  ui.download.href = downloadUrl;
-  ui.download.download = fileName ? `${fileName.replace(/\.[^.]*$/, '')}.out.txt` : 'output.txt';
+function onWorkerMessage(message) {
+  const check = state.check;
+  if (message.id !== check.id) return;  // an answer to an older check
+  if (message.type === 'result') {
+    check.result = {preserved: message.preserved, output: new Uint8Array(message.output)};
+    check.checkMs = performance.now() - check.started;
+    check.diagnostics = message.diagnostics || null;
+    ui.status.dataset.checkMs = String(Math.round(check.checkMs));
+    ui.check.disabled = false;  // the list of lost dependencies may take long; Check may start over
+    showOutput(check);
+    renderCheck();
+  } else if (message.type === 'lost') {
+    check.lostTotal = message.total;
+    check.dependencies = message.dependencies;
+    check.explainMs = message.explainMs;
+    ui.status.dataset.explainMs = String(Math.round(message.explainMs));
+    check.lostOnly = message.total > 0;
+    setBusy(false);
+    askPage(0);
+    renderCheck();
+  } else if (message.type === 'rows') {
+    if (message.purpose === 'page' && message.seq === check.pageSeq) {
+      check.page = message;
+      renderDeps();
+    } else if (message.purpose !== 'page') {
+      saveExport(message.purpose, message.rows);
+    }
+  } else if (message.type === 'trace') {
+    if (message.seq === check.traceSeq) {
+      check.trace = message.trace;
+      renderTrace(/*focus=*/true);
+    }
+  } else if (message.type === 'error') {
+    showFailure(message.failure, message.detail);
+  }
+}
+
+// ---- Rendering
+
+function renderStatus() {
+  const check = state.check;
+  if (!check) {
+    ui.status.textContent = '';
+    return;
+  }
+  if (check.failure) {
+    ui.status.textContent = t('checkFailed');
+    return;
+  }
+  const size = formatBytes(check.size);
+  if (!check.result) {
+    ui.status.textContent = `${t('checking', size)} ${formatSeconds(performance.now() - check.started)}`;
+  } else if (check.lostTotal === null) {
+    ui.status.textContent = `${t('findingLost', size, formatSeconds(check.checkMs))} ` +
+        formatSeconds(performance.now() - check.started - check.checkMs);
+  } else if (check.result.preserved) {
+    ui.status.textContent = t('checked', size, formatSeconds(check.checkMs));
+  } else {
+    ui.status.textContent = t('lostFound', size, formatSeconds(check.checkMs), formatSeconds(check.explainMs));
+  }
+}
+
+function renderCheck() {
+  renderStatus();
+  const check = state.check;
+  if (!check) return;
+  if (check.failure) {
+    ui.result.hidden = false;
+    ui.error.hidden = false;
+    ui.error.textContent = failureText(check.failure.failure, ...check.failure.args);
+    return;
+  }
+  if (!check.result) return;
+  ui.result.hidden = false;
+  const preserved = check.result.preserved;
+  ui.verdict.hidden = false;
+  ui.verdict.className = `verdict ${preserved ? 'good' : 'bad'}`;
+  ui.verdictHeadline.textContent = t(preserved ? 'preserved' : 'notPreserved');
+  ui.verdictWord.textContent = preserved ? 'fuggosegorzo' : 'nem fuggosegorzo';
+  renderOutputText(check);
+  renderDiagnostics(check);
+  renderDeps();
+  renderTrace(/*focus=*/false);
+}
+
+function renderDiagnostics(check) {
+  const list = check.diagnostics;
+  ui.diagnostics.hidden = !list || list.findings.length === 0;
+  ui.diagnosticsList.replaceChildren();
+  if (ui.diagnostics.hidden) return;
+  for (const finding of list.findings) {
+    const item = document.createElement('li');
+    const link = document.createElement('a');
+    link.href = '#input';
+    link.className = 'line-link';
+    link.dataset.line = String(finding.line);
+    link.textContent = t('diagnosticLine', finding.line);
+    link.addEventListener('click', (event) => {
+      event.preventDefault();
+      selectLine(finding.line);
+    });
+    item.append(link, ': ', state.lang === 'hu' ? finding.hu : finding.en);
+    ui.diagnosticsList.appendChild(item);
+  }
+  if (list.more > 0) {
+    const item = document.createElement('li');
+    item.textContent = t('diagnosticsMore', list.more);
+    ui.diagnosticsList.appendChild(item);
+  }
+}
+
+// Selects line `line` (from 1) of the text box and scrolls it into view.
+function selectLine(line) {
+  const text = ui.input.value;
+  let start = 0;
+  for (let k = 1; k < line; k++) {
+    const next = text.indexOf('\n', start);
+    if (next < 0) {
+      start = text.length;
+      break;
+    }
+    start = next + 1;
+  }
+  let end = text.indexOf('\n', start);
+  if (end < 0) end = text.length;
+  ui.input.focus();
+  ui.input.setSelectionRange(start, end);
+  const lineHeight = ui.input.scrollHeight / Math.max(1, text.split('\n').length);
+  ui.input.scrollTop = Math.max(0, (line - 3) * lineHeight);
+}
+
+function showOutput(check) {
+  const output = check.result.output;
+  state.downloadUrl = URL.createObjectURL(new Blob([output], {type: 'application/octet-stream'}));
+  ui.download.href = state.downloadUrl;
+  ui.download.download = check.name ? `${check.name.replace(/\.[^.]*$/, '')}.out.txt` : 'output.txt';
+  ui.outputPart.hidden = false;
+}
+
+function renderOutputText(check) {
+  const output = check.result.output;
   ui.outputSize.textContent = formatBytes(output.length);
   const shown = output.subarray(0, kShownOutputBytes);
   let text = new TextDecoder().decode(shown).replace(/\r\n/g, '\n');
-  if (output.length > shown.length) {
-    text += `\n… (first ${formatBytes(shown.length)} of ${formatBytes(output.length)} shown; the download holds all)`;
-  }
+  if (output.length > shown.length) text += `\n${t('outputCut', formatBytes(shown.length), formatBytes(output.length))}`;
   ui.output.textContent = text;
-  const checked = `Checked ${formatBytes(inputBytes().length)} in ${formatSeconds(elapsed)}`;
-  ui.status.dataset.checkMs = String(Math.round(elapsed));
-  if (message.preserved) {
-    finish();
-    ui.status.textContent = `${checked}.`;
-  } else {
-    // The list of lost dependencies can take longer than the verdict; Check
-    // may start over meanwhile.
-    ui.check.disabled = false;
-    phase = `${checked}; finding the lost dependencies…`;
-    ui.status.textContent = phase;
-  }
 }
 
-function showLost(message) {
-  finish();
-  ui.lost.hidden = false;
-  const shown = message.rows.length;
-  ui.lostSummary.textContent = message.total === shown
-      ? `${message.total.toLocaleString('en')} of the dependencies ${message.total === 1 ? 'is' : 'are'} not preserved.`
-      : `${message.total.toLocaleString('en')} dependencies are not preserved; the first ${shown} are listed.`;
-  for (const row of message.rows) {
+function askPage(offset) {
+  const check = state.check;
+  if (!check.worker) return;
+  check.offset = offset;
+  check.pageSeq = ++state.nextSeq;
+  ui.deps.dataset.ready = 'false';
+  check.worker.postMessage({type: 'rows', id: check.id, seq: check.pageSeq, purpose: 'page',
+    lostOnly: check.lostOnly, offset, limit: options.rows, names: kShownNames});
+}
+
+function renderDeps() {
+  const check = state.check;
+  if (!check || !check.result || check.lostTotal === null) return;
+  ui.deps.hidden = false;
+  const page = check.page;
+  const total = page ? page.total : 0;
+  ui.depsSummary.textContent = t('lostSummary', check.lostTotal, check.dependencies);
+  ui.showLost.setAttribute('aria-pressed', String(check.lostOnly));
+  ui.showAll.setAttribute('aria-pressed', String(!check.lostOnly));
+  ui.showLost.disabled = check.lostTotal === 0;
+  ui.exports.hidden = check.lostTotal === 0;
+  ui.depsBody.replaceChildren();
+  if (!page) return;
+  for (const row of page.rows) {
     const tr = document.createElement('tr');
     tr.dataset.index = String(row.index);
+    if (row.index === check.selected) tr.setAttribute('aria-current', 'true');
     cell(tr, String(row.index + 1));
     const td = document.createElement('td');
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = dependencyText(row);
-    button.setAttribute('aria-label', `Show the Z-growth of ${dependencyText(row)}`);
+    button.setAttribute('aria-label', t('showGrowth', dependencyText(row)));
     td.appendChild(button);
     tr.appendChild(td);
-    cell(tr, setText(row.reached));
-    cell(tr, setText(row.missing), 'missing');
-    tr.addEventListener('click', () => askTrace(tr));
-    ui.lostBody.appendChild(tr);
+    cell(tr, t(row.lost ? 'statusLost' : 'statusPreserved'), row.lost ? 'missing' : 'kept');
+    cell(tr, row.lost ? setText(row.reached) : '—', 'set');
+    cell(tr, row.lost ? setText(row.missing) : '—', row.lost ? 'missing set' : 'set');
+    tr.addEventListener('click', () => askTrace(row));
+    ui.depsBody.appendChild(tr);
   }
-  ui.status.dataset.explainMs = String(Math.round(message.explainMs));
-  ui.status.textContent = phase.replace('; finding the lost dependencies…',
-      `; lost dependencies found in ${formatSeconds(message.explainMs)}.`);
+  const from = page.rows.length ? page.offset + 1 : 0;
+  ui.pageRange.textContent = t('pageRange', from, page.offset + page.rows.length, total);
+  ui.pagePrevious.disabled = page.offset === 0;
+  ui.pageNext.disabled = page.offset + page.rows.length >= total;
+  ui.deps.dataset.ready = 'true';
 }
 
-// Asks the worker for the Z-growth of the dependency in row `tr`.
-function askTrace(tr) {
-  for (const other of ui.lostBody.querySelectorAll('tr.selected')) other.classList.remove('selected');
-  tr.classList.add('selected');
-  ui.trace.hidden = false;
-  ui.trace.dataset.ready = 'false';
-  ui.traceSummary.textContent = `Working out the Z-growth of ${tr.cells[1].textContent}…`;
+// Asks the worker for the Z-growth of dependency `row`.
+function askTrace(row) {
+  const check = state.check;
+  if (!check.worker) return;
+  check.selected = row.index;
+  check.trace = null;
+  check.traceRow = row;
+  check.traceSeq = ++state.nextSeq;
+  for (const tr of ui.depsBody.rows) {
+    if (Number(tr.dataset.index) === row.index) tr.setAttribute('aria-current', 'true');
+    else tr.removeAttribute('aria-current');
+  }
+  check.worker.postMessage({type: 'trace', id: check.id, seq: check.traceSeq, index: row.index, maxSteps: options.steps});
+  renderTrace(/*focus=*/false);
+}
+
+function renderTrace(focus) {
+  const check = state.check;
+  ui.trace.hidden = !check || check.selected === null || check.selected === undefined;
+  if (ui.trace.hidden) return;
+  const trace = check.trace;
+  ui.trace.dataset.ready = String(Boolean(trace));
   ui.traceBody.replaceChildren();
   ui.traceEnd.textContent = '';
-  worker.postMessage({type: 'trace', id: requestId, index: Number(tr.dataset.index)});
-}
-
-function showTrace(trace) {
-  ui.trace.hidden = false;
-  const dep = dependencyText(trace);
-  ui.traceSummary.textContent = `${dep}: Z starts as ${setText(trace.start)}. In each pass, for each schema Ri in ` +
-      'order, Z gains the part inside Ri of the closure of Z ∩ Ri under all dependencies. Steps where ' +
-      'Z ∩ Ri has not changed since that schema\'s last step are left out: they cannot add anything.';
-  ui.traceBody.replaceChildren();
+  if (!trace) {
+    ui.traceSummary.textContent = t('traceWorking', dependencyText(check.traceRow));
+    return;
+  }
+  ui.traceSummary.textContent = t('traceSummary', dependencyText(trace), setText(trace.start));
   for (const step of trace.steps) {
     const tr = document.createElement('tr');
     cell(tr, String(step.pass));
-    cell(tr, `R${step.schema + 1} = ${setText(step.schema_set)}`);
-    cell(tr, setText(step.known));
-    cell(tr, setText(step.closure));
-    cell(tr, step.gained.count ? setText(step.gained) : '—', step.gained.count ? 'gained' : '');
+    cell(tr, `R${step.schema + 1} = ${setText(step.schema_set)}`, 'set');
+    cell(tr, setText(step.known), 'set');
+    cell(tr, setText(step.closure), 'set');
+    cell(tr, step.gained.count ? setText(step.gained) : '—', step.gained.count ? 'gained set' : '');
     ui.traceBody.appendChild(tr);
   }
-  const missing = trace.missing.count > 0;
-  ui.traceEnd.textContent = trace.truncated
-      ? `The trace stops after ${trace.steps.length} steps (in pass ${trace.passes}); Z in the table above is complete.`
-      : `Pass ${trace.passes} adds nothing, so Z = ${setText(trace.reached)}. ` +
-        (missing ? `${setText(trace.missing)} is not in Z: the dependency is lost.`
-                 : 'The right side lies within Z: the dependency is preserved.');
-  ui.trace.dataset.ready = 'true';
-  ui.trace.focus();
+  ui.traceEnd.textContent = trace.truncated ? t('traceTruncated', trace.steps.length, trace.passes)
+      : trace.missing.count > 0 ? t('traceLost', trace.passes, setText(trace.reached), setText(trace.missing))
+      : t('tracePreserved', trace.passes, setText(trace.reached));
+  if (focus) ui.trace.focus();
 }
 
-function onWorkerMessage(message) {
-  if (message.id !== requestId) return;  // an answer to an older check
-  if (message.type === 'result') showResult(message);
-  else if (message.type === 'lost') showLost(message);
-  else if (message.type === 'trace') showTrace(message.trace);
-  else if (message.type === 'error') {
-    finish();
-    showError(message.message);
+// ---- Downloads of the whole list of lost dependencies
+
+function askExport(purpose) {
+  const check = state.check;
+  if (!check.worker || !check.lostTotal) return;
+  check.worker.postMessage({type: 'rows', id: check.id, seq: ++state.nextSeq, purpose, lostOnly: true,
+    offset: 0, limit: check.lostTotal, names: 0});
+}
+
+function csvField(text) {
+  return /[",\n\r]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+}
+
+function saveExport(purpose, rows) {
+  const check = state.check;
+  const base = check.name ? check.name.replace(/\.[^.]*$/, '') : 'input';
+  const plain = (set) => set.text;
+  let body;
+  if (purpose === 'csv') {
+    const lines = [t('csvHeader').map(csvField).join(',')];
+    for (const row of rows) {
+      lines.push([String(row.index + 1), dependencyText(row), plain(row.lhs), plain(row.rhs), plain(row.reached),
+        plain(row.missing)].map(csvField).join(','));
+    }
+    body = `\ufeff${lines.join('\r\n')}\r\n`;
+  } else {
+    const lines = [t('exportTitle', rows.length), ''];
+    for (const row of rows) {
+      lines.push(t('exportLine', row.index + 1, dependencyText(row), setText(row.reached), setText(row.missing)));
+    }
+    body = `${lines.join('\n')}\n`;
   }
+  const url = URL.createObjectURL(new Blob([body], {type: purpose === 'csv' ? 'text/csv' : 'text/plain'}));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = `${base}.lost.${purpose === 'csv' ? 'csv' : 'txt'}`;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-function useText(text) {
-  fileBytes = null;
-  fileName = '';
-  ui.fileName.textContent = '';
-  ui.input.value = text;
-}
+// ---- Wiring
 
 ui.check.addEventListener('click', runCheck);
 $('example-worked').addEventListener('click', () => { useText(kExamples.worked); runCheck(); });
 $('example-lost').addEventListener('click', () => { useText(kExamples.lost); runCheck(); });
 ui.openFile.addEventListener('click', () => ui.file.click());
-ui.file.addEventListener('change', async () => {
+ui.file.addEventListener('change', () => {
   const file = ui.file.files[0];
-  if (!file) return;
-  try {
-    fileBytes = new Uint8Array(await file.arrayBuffer());
-  } catch (error) {
-    showError(`The file could not be read: ${error.message}`);
-    return;
-  }
-  fileName = file.name;
-  ui.fileName.textContent = `Using the file ${file.name} (${formatBytes(fileBytes.length)}) as it is; edit the text to use the text instead.`;
-  ui.input.value = new TextDecoder().decode(fileBytes.subarray(0, 64 * 1024)) +
-      (fileBytes.length > 64 * 1024 ? '\n…' : '');
   ui.file.value = '';
-  runCheck();
+  if (file) openFile(file);
 });
-ui.input.addEventListener('input', () => {
-  if (fileBytes) {
-    fileBytes = null;
-    fileName = '';
-    ui.fileName.textContent = '';
-  }
-});
+ui.editFile.addEventListener('click', leaveFile);
+ui.makeLink.addEventListener('click', makeLink);
 ui.input.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) runCheck();
 });
+ui.showLost.addEventListener('click', () => { state.check.lostOnly = true; askPage(0); });
+ui.showAll.addEventListener('click', () => { state.check.lostOnly = false; askPage(0); });
+ui.pagePrevious.addEventListener('click', () => askPage(Math.max(0, state.check.offset - options.rows)));
+ui.pageNext.addEventListener('click', () => askPage(state.check.offset + options.rows));
+$('download-text').addEventListener('click', () => askExport('text'));
+$('download-csv').addEventListener('click', () => askExport('csv'));
+for (const button of document.querySelectorAll('[data-lang]')) {
+  button.addEventListener('click', () => setLanguage(button.dataset.lang));
+}
+window.addEventListener('hashchange', openLink);
 
-useText(kExamples.worked);
-runCheck();
+setLanguage(chooseLanguage());
+if (location.protocol === 'file:') {
+  // Browsers refuse to start a worker from a local file: say so instead of
+  // leaving Check to do nothing.
+  $('local-file').hidden = false;
+  ui.check.disabled = true;
+  document.body.dataset.busy = 'false';
+} else if (!openLink()) {
+  useText(kExamples.worked);
+  runCheck();
+}

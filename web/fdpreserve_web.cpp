@@ -55,6 +55,7 @@ struct Session {
   bool preserved = false;
   bool checked = false;
   std::vector<LostExplanation> lost;
+  std::vector<std::uint32_t> lost_position;  // per dependency: its row in `lost`, or kNotLost
   bool lost_ready = false;
   std::string text;  // the last JSON answer
 };
@@ -104,11 +105,26 @@ void append_set(std::string& json, const ParsedInput& input, const std::vector<s
 // Names shown per set; the page says how many more there are.
 constexpr std::size_t kShownNames = 200;
 
-void append_dependency(std::string& json, const ParsedInput& input, std::size_t i) {
+void append_dependency(std::string& json, const ParsedInput& input, std::size_t i, std::size_t limit) {
   json += "\"lhs\":";
-  append_set(json, input, input.lhs.begin(i), input.lhs.end(i), kShownNames);
+  append_set(json, input, input.lhs.begin(i), input.lhs.end(i), limit);
   json += ",\"rhs\":";
-  append_set(json, input, input.rhs.begin(i), input.rhs.end(i), kShownNames);
+  append_set(json, input, input.rhs.begin(i), input.rhs.end(i), limit);
+}
+
+constexpr std::uint32_t kNotLost = UINT32_MAX;
+
+// Finds the lost dependencies of the session's input once, with each
+// dependency's row among them. Costs what explain_lost costs.
+void find_lost(Session& session) {
+  if (session.lost_ready) return;
+  const ParsedInput& in = session.input;
+  if (!session.preserved) session.lost = explain_lost(in.names.size(), in.schemas, in.lhs, in.rhs);
+  session.lost_position.assign(in.lhs.size(), kNotLost);
+  for (std::size_t row = 0; row < session.lost.size(); ++row) {
+    session.lost_position[session.lost[row].index] = static_cast<std::uint32_t>(row);
+  }
+  session.lost_ready = true;
 }
 
 template <typename Work>
@@ -167,28 +183,50 @@ EMSCRIPTEN_KEEPALIVE std::size_t fdp_output_size(const Session* session) { retur
 // Frees the output once the page has copied it.
 EMSCRIPTEN_KEEPALIVE void fdp_release_output(Session* session) { session->output = std::string(); }
 
-// Builds the JSON of the first `limit` lost dependencies and their total:
-// {"total":N,"rows":[{"index":i,"lhs":set,"rhs":set,"reached":set,"missing":set}]},
-// a set being {"text":"A, B","count":2}. Read it with fdp_text_data/size.
-EMSCRIPTEN_KEEPALIVE int fdp_lost(Session* session, std::size_t limit) {
+// Finds the lost dependencies of the checked input (once per session; the
+// cost of explain_lost) and builds the JSON {"total":N,"dependencies":M} of
+// their number and that of all dependencies.
+EMSCRIPTEN_KEEPALIVE int fdp_lost(Session* session) {
   if (!session->checked) return kNotRun;
   return guarded([&] {
+    find_lost(*session);
+    session->text = "{\"total\":" + std::to_string(session->lost.size()) +
+                    ",\"dependencies\":" + std::to_string(session->input.lhs.size()) + "}";
+  });
+}
+
+// Builds the JSON of a page of dependencies: with `lost_only` the lost ones
+// in input order, else all of them; `limit` rows from row `offset`, each set
+// with at most `names` names (0: all). {"total":N,"rows":[{"index":i,
+// "lhs":set,"rhs":set,"lost":bool,"reached":set,"missing":set}]}, the last
+// two only for a lost row, a set being {"text":"A, B","count":2}. An offset
+// past the end gives no rows. Finds the lost dependencies first if needed.
+EMSCRIPTEN_KEEPALIVE int fdp_rows(Session* session, int lost_only, std::size_t offset, std::size_t limit,
+                                  std::size_t names) {
+  if (!session->checked) return kNotRun;
+  return guarded([&] {
+    find_lost(*session);
     const ParsedInput& in = session->input;
-    if (!session->lost_ready) {
-      if (!session->preserved) session->lost = explain_lost(in.names.size(), in.schemas, in.lhs, in.rhs);
-      session->lost_ready = true;
-    }
+    const std::size_t cap = names == 0 ? SIZE_MAX : names;
+    const std::size_t total = lost_only ? session->lost.size() : in.lhs.size();
     std::string& json = session->text;
-    json = "{\"total\":" + std::to_string(session->lost.size()) + ",\"rows\":[";
-    for (std::size_t k = 0; k < std::min(limit, session->lost.size()); ++k) {
-      const LostExplanation& l = session->lost[k];
-      if (k > 0) json += ',';
-      json += "{\"index\":" + std::to_string(l.index) + ",";
-      append_dependency(json, in, l.index);
-      json += ",\"reached\":";
-      append_set(json, in, l.reached, kShownNames);
+    json = "{\"total\":" + std::to_string(total) + ",\"rows\":[";
+    const std::size_t end = offset >= total ? offset : offset + std::min(limit, total - offset);
+    for (std::size_t row = offset; row < end; ++row) {
+      const std::size_t index = lost_only ? session->lost[row].index : row;
+      const std::uint32_t lost_at = lost_only ? static_cast<std::uint32_t>(row) : session->lost_position[index];
+      if (row > offset) json += ',';
+      json += "{\"index\":" + std::to_string(index) + ",";
+      append_dependency(json, in, index, cap);
+      if (lost_at == kNotLost) {
+        json += ",\"lost\":false}";
+        continue;
+      }
+      const LostExplanation& l = session->lost[lost_at];
+      json += ",\"lost\":true,\"reached\":";
+      append_set(json, in, l.reached, cap);
       json += ",\"missing\":";
-      append_set(json, in, l.missing, kShownNames);
+      append_set(json, in, l.missing, cap);
       json += '}';
     }
     json += "]}";
@@ -205,7 +243,7 @@ EMSCRIPTEN_KEEPALIVE int fdp_trace(Session* session, std::size_t index, std::siz
     const GrowthTrace trace = trace_growth(in.names.size(), in.schemas, in.lhs, in.rhs, index, max_steps);
     std::string& json = session->text;
     json = "{\"index\":" + std::to_string(index) + ",";
-    append_dependency(json, in, index);
+    append_dependency(json, in, index, kShownNames);
     json += ",\"start\":";
     append_set(json, in, trace.start, kShownNames);
     json += ",\"passes\":" + std::to_string(trace.passes);

@@ -3,15 +3,12 @@
 // worker with importScripts and by node for the module tests.
 'use strict';
 
-const FDP_MESSAGES = {
-  1: 'Not enough memory for this input in the browser. The command-line tool needs less memory.',
-  2: 'The input holds more names than the tool can number.',
-  3: 'Check the input first.',
-};
+// The module's failures by status; the page words them in its language.
+const FDP_FAILURES = {1: 'memory', 2: 'names', 3: 'not-checked'};
 
-// Returns the text of status `status`, or null for success.
+// Returns the failure name of status `status`, or null for success.
 function fdpStatusText(status) {
-  return status === 0 ? null : (FDP_MESSAGES[status] || `internal error ${status}`);
+  return status === 0 ? null : (FDP_FAILURES[status] || `internal error ${status}`);
 }
 
 // Decodes the module's last JSON answer of `session`.
@@ -23,7 +20,7 @@ function fdpReadJson(mod, session) {
 
 // Checks the input `bytes` (a Uint8Array) as the command-line tool does.
 // Returns {session, preserved, output} with the output file's bytes, or
-// {error} with a message; the caller ends the session with fdpEnd.
+// {error} with the failure's name; the caller ends the session with fdpEnd.
 function fdpCheck(mod, bytes) {
   const session = mod._fdp_session_new() >>> 0;
   if (!session) return {error: fdpStatusText(1)};
@@ -45,9 +42,18 @@ function fdpCheck(mod, bytes) {
   return {session, preserved: mod._fdp_preserved(session) === 1, output};
 }
 
-// Returns {total, rows} for the first `limit` lost dependencies, or {error}.
-function fdpLost(mod, session, limit) {
-  const status = mod._fdp_lost(session, limit);
+// Finds the lost dependencies; returns {total, dependencies}, their number
+// and that of all dependencies, or {error}.
+function fdpLost(mod, session) {
+  const status = mod._fdp_lost(session);
+  return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
+}
+
+// Returns {total, rows}: `limit` rows from row `offset` of the lost
+// dependencies (`lostOnly`) or of all, each set with at most `names` names
+// (0: all); or {error}.
+function fdpRows(mod, session, lostOnly, offset, limit, names) {
+  const status = mod._fdp_rows(session, lostOnly ? 1 : 0, offset, limit, names);
   return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
 }
 
@@ -64,5 +70,5 @@ function fdpEnd(mod, session) {
 }
 
 if (typeof module !== 'undefined') {
-  module.exports = {fdpCheck, fdpLost, fdpTrace, fdpEnd};
+  module.exports = {fdpCheck, fdpLost, fdpRows, fdpTrace, fdpEnd};
 }

@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 const [siteDir, casesDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const require = createRequire(import.meta.url);
 const createFdpreserve = require(path.join(siteDir, 'fdpreserve_web.js'));
-const {fdpCheck, fdpLost, fdpTrace, fdpEnd} = require(path.join(siteDir, 'session.js'));
+const {fdpCheck, fdpLost, fdpRows, fdpTrace, fdpEnd} = require(path.join(siteDir, 'session.js'));
 
 const mod = await createFdpreserve();
 let cases = 0;
@@ -28,10 +28,19 @@ for (const name of fs.readdirSync(casesDir).filter((n) => n.endsWith('.in')).sor
 const lost = fdpCheck(mod, new TextEncoder().encode('A,B\nB,C\n\nA->B\nA->C\n'));
 assert.equal(lost.preserved, false);
 const set = (text, count) => ({text, count});
-assert.deepEqual(fdpLost(mod, lost.session, 100), {
-  total: 1,
-  rows: [{index: 1, lhs: set('A', 1), rhs: set('C', 1), reached: set('A, B', 2), missing: set('C', 1)}],
-});
+assert.deepEqual(fdpLost(mod, lost.session), {total: 1, dependencies: 2});
+const lostRow = {index: 1, lhs: set('A', 1), rhs: set('C', 1), lost: true, reached: set('A, B', 2), missing: set('C', 1)};
+assert.deepEqual(fdpRows(mod, lost.session, true, 0, 100, 200), {total: 1, rows: [lostRow]});
+// All dependencies, paged: the preserved one has no Z; an offset past the end gives no rows.
+assert.deepEqual(fdpRows(mod, lost.session, false, 0, 1, 200),
+    {total: 2, rows: [{index: 0, lhs: set('A', 1), rhs: set('B', 1), lost: false}]});
+assert.deepEqual(fdpRows(mod, lost.session, false, 1, 5, 200), {total: 2, rows: [lostRow]});
+assert.deepEqual(fdpRows(mod, lost.session, false, 7, 5, 200), {total: 2, rows: []});
+// Sets are capped at the names asked for (0: all), with their full count.
+const wide = fdpCheck(mod, new TextEncoder().encode('A,B\n\nA->B,C,D\n'));
+assert.deepEqual(fdpRows(mod, wide.session, true, 0, 1, 1).rows[0].missing, set('C', 2));
+assert.deepEqual(fdpRows(mod, wide.session, true, 0, 1, 0).rows[0].missing, set('C, D', 2));
+fdpEnd(mod, wide.session);
 const trace = fdpTrace(mod, lost.session, 1, 100);
 assert.deepEqual(trace.steps, [
   {pass: 1, schema: 0, schema_set: set('A, B', 2), known: set('A', 1), closure: set('A, B, C', 3), gained: set('B', 1)},
@@ -44,7 +53,7 @@ fdpEnd(mod, lost.session);
 // Names are bytes: a name that is not UTF-8 and one with a quote and a tab
 // come through the JSON intact enough to show.
 const odd = fdpCheck(mod, new Uint8Array([...new TextEncoder().encode('"q\t,b\n\n"q\t->'), 0xff, 10]));
-const oddLost = fdpLost(mod, odd.session, 100);
+const oddLost = fdpRows(mod, odd.session, true, 0, 100, 200);
 assert.equal(oddLost.rows[0].lhs.text, '"q\t');
 assert.equal(oddLost.rows[0].missing.text, '\ufffd');
 fdpEnd(mod, odd.session);

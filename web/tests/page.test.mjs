@@ -58,22 +58,34 @@ function nativeOutput(bytes) {
   return fs.readFileSync(output);
 }
 
-async function openPage() {
+// Opens the page in English (whatever the machine's language), with the
+// address's query `query` (the page's limits) and fragment `hash`.
+async function openPage({query = '', hash = '', language = 'en-US'} = {}) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(message.text());
   });
-  await page.goto(baseUrl);
+  await page.addInitScript((lang) => {
+    Object.defineProperty(navigator, 'language', {get: () => lang});
+    Object.defineProperty(navigator, 'languages', {get: () => [lang]});
+  }, language);
+  await page.goto(`${baseUrl}${query}${hash}`);
   page.problems = problems;
   return page;
 }
 
 // Waits until the page has shown everything about the check it ran: the
-// verdict, and for a lost one the table of lost dependencies.
+// verdict, and the first page of the table of dependencies.
 async function settled(page, timeout = 120000) {
   await page.waitForFunction(() => document.body.dataset.busy === 'false', null, {timeout});
+  await page.waitForFunction(() => document.getElementById('deps').dataset.ready !== 'false' ||
+      !document.getElementById('error').hidden, null, {timeout});
+}
+
+async function visibleText(page, selector) {
+  return await page.isVisible(selector) ? page.textContent(selector) : null;
 }
 
 async function downloaded(page) {
@@ -81,16 +93,18 @@ async function downloaded(page) {
   return fs.readFileSync(await download.path());
 }
 
-async function lostRows(page) {
-  return page.$$eval('#lost-table tbody tr', (rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent)));
+async function tableRows(page, table) {
+  return page.$$eval(`${table} tbody tr`, (rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent)));
 }
+
+const lostRows = (page) => tableRows(page, '#deps-table');
 
 test('the worked example is checked on load', async () => {
   const page = await openPage();
   await settled(page);
   assert.equal(await page.textContent('#verdict-word'), 'fuggosegorzo');
-  assert.equal(await page.textContent('#verdict-meaning'), '(dependency-preserving)');
-  assert.equal(await page.isVisible('#lost'), false);
+  assert.equal(await page.textContent('#verdict-headline'), 'Dependency-preserving');
+  assert.deepEqual((await lostRows(page)).map((row) => row[2]), ['preserved', 'preserved', 'preserved']);
   const example = await page.inputValue('#input');
   const expected = nativeOutput(Buffer.from(example));
   assert.equal(await page.textContent('#output'), expected.toString().replace(/\r\n/g, '\n'));
@@ -110,10 +124,9 @@ test('typing an input and pressing Check', async () => {
   await page.click('#check');
   await settled(page);
   assert.equal(await page.textContent('#verdict-word'), 'nem fuggosegorzo');
-  assert.equal(await page.textContent('#verdict-meaning'), '(not dependency-preserving)');
-  await page.waitForSelector('#lost-table tbody tr');
-  assert.deepEqual(await lostRows(page), [['2', 'A -> C', '{A, B}', '{C}']]);
-  assert.match(await page.textContent('#lost-summary'), /^1 of the dependencies is not preserved/);
+  assert.equal(await page.textContent('#verdict-headline'), 'Not dependency-preserving');
+  assert.deepEqual(await lostRows(page), [['2', 'A -> C', 'lost', '{A, B}', '{C}']]);
+  assert.equal(await page.textContent('#deps-summary'), '1 of the 2 dependencies is not preserved.');
   assert.ok((await downloaded(page)).equals(nativeOutput(Buffer.from('A,B\nB,C\n\nA->B\nA  ->  C'))));
   await page.close();
 });
@@ -127,7 +140,7 @@ test('an opened file is checked byte for byte: CR LF, byte 26, bytes that are no
     Buffer.from('C\rD -> A\r\n\x1aB -> Q\r\n', 'latin1'),  // lone CR inside a name; all after byte 26 is ignored
   ]);
   await page.setInputFiles('#file', {name: 'odd.txt', mimeType: 'application/octet-stream', buffer: bytes});
-  await page.waitForFunction(() => document.getElementById('file-name').textContent.includes('odd.txt'));
+  await page.waitForFunction(() => document.getElementById('file-note').textContent.includes('odd.txt'));
   await settled(page);
   const expected = nativeOutput(bytes);
   const got = await downloaded(page);
@@ -145,10 +158,9 @@ test('a lost dependency row and its Z-growth, by keyboard', async () => {
   const page = await openPage();
   await settled(page);
   await page.click('#example-lost');
-  await page.waitForSelector('#lost-table tbody tr');
   await settled(page);
-  assert.deepEqual(await lostRows(page), [['1', 'City, Street -> Zip', '{City, Street}', '{Zip}']]);
-  await page.focus('#lost-table tbody tr button');
+  assert.deepEqual(await lostRows(page), [['1', 'City, Street -> Zip', 'lost', '{City, Street}', '{Zip}']]);
+  await page.focus('#deps-table tbody tr button');
   await page.keyboard.press('Enter');
   await page.waitForSelector('#trace[data-ready="true"]');
   const steps = await page.$$eval('#trace-table tbody tr', (rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent)));
@@ -159,7 +171,7 @@ test('a lost dependency row and its Z-growth, by keyboard', async () => {
   assert.equal(await page.textContent('#trace-end'),
       'Pass 1 adds nothing, so Z = {City, Street}. {Zip} is not in Z: the dependency is lost.');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'trace');
-  await page.screenshot({path: screenshot, fullPage: true});
+  assert.equal(await page.getAttribute('#deps-table tbody tr', 'aria-current'), 'true');
   await page.close();
 });
 
@@ -168,8 +180,8 @@ test('a Z-growth through three schemas, by mouse', async () => {
   await settled(page);
   await page.fill('#input', 'A,B\nB,C\nC,D\n\nA->B\nB->C\nC->D\nD->A\nA->D,E\n');
   await page.click('#check');
-  await page.waitForSelector('#lost-table tbody tr');
-  await page.click('#lost-table tbody tr td:nth-child(3)');
+  await settled(page);
+  await page.click('#deps-table tbody tr td:nth-child(4)');
   await page.waitForSelector('#trace[data-ready="true"]');
   const steps = await page.$$eval('#trace-table tbody tr', (rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent)));
   assert.deepEqual(steps, [
@@ -198,11 +210,10 @@ test('a 10 MB input finishes and the page stays responsive meanwhile', async () 
   await page.focus('#example-worked');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'example-worked');
   await settled(page);
-  await page.waitForSelector('#lost-table tbody tr');
   const checkMs = Number(await page.getAttribute('#status', 'data-check-ms'));
   const updates = await page.evaluate(() => window.statusUpdates);
   if (checkMs > 500) assert.ok(updates >= 2, `only ${updates} status updates in ${checkMs} ms`);
-  assert.deepEqual((await lostRows(page)).map((row) => row[3]), ['{outside}']);
+  assert.deepEqual((await lostRows(page)).map((row) => row[4]), ['{outside}']);
   const started = Date.now();
   const expected = nativeOutput(bytes);
   const nativeMs = Date.now() - started;
@@ -210,7 +221,7 @@ test('a 10 MB input finishes and the page stays responsive meanwhile', async () 
   console.log(`${(bytes.length / 1e6).toFixed(1)} MB: ${checkMs} ms in the page, ${nativeMs} ms native (whole process)`);
   // Its Z-growth runs along the whole chain in one pass: the trace stops at
   // its step limit and says so.
-  await page.click('#lost-table tbody tr button');
+  await page.click('#deps-table tbody tr button');
   await page.waitForSelector('#trace[data-ready="true"]', {timeout: 120000});
   assert.equal(await page.$$eval('#trace-table tbody tr', (rows) => rows.length), 500);
   assert.match(await page.textContent('#trace-end'), /^The trace stops after 500 steps \(in pass 1\)/);
@@ -229,7 +240,102 @@ test('Check starts over while a long list of lost dependencies is still being fo
   await page.click('#example-worked');
   await settled(page);
   assert.equal(await page.textContent('#verdict-word'), 'fuggosegorzo');
-  assert.equal(await page.isVisible('#lost'), false);
+  assert.equal(await page.textContent('#deps-summary'), 'All 3 dependencies are preserved.');
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+// Wrong displays that once reached users, each with the situation that
+// showed it.
+
+test('Ctrl+Enter pressed quickly, again and again: always the answer, never a replaced worker\'s error', async () => {
+  // A replaced worker can still report an error (its script load cut short);
+  // about one round in ten once ended in that error, so run many rounds.
+  const page = await openPage();
+  await settled(page);
+  await page.fill('#input', slowLostList(50).toString());
+  for (let round = 0; round < 40; round++) {
+    await page.focus('#input');
+    for (let press = 0; press < 3; press++) await page.keyboard.press('Control+Enter');
+    await settled(page);
+    assert.equal(await visibleText(page, '#error'), null, `round ${round}`);
+    assert.equal(await page.textContent('#verdict-word'), 'nem fuggosegorzo', `round ${round}`);
+    assert.equal(await page.textContent('#deps-summary'), '50 of the 100 dependencies are not preserved.');
+  }
+  await page.close();
+});
+
+test('an error replaces the whole answer: no old verdict beside it, no old download', async () => {
+  // The page's input limit set tiny stands for an input too large for memory.
+  const page = await openPage({query: '?max-bytes=1000'});
+  await settled(page);
+  await page.click('#example-lost');
+  await settled(page);
+  assert.equal(await page.isVisible('#verdict'), true);
+  await page.setInputFiles('#file', {name: 'big.txt', mimeType: 'text/plain', buffer: largeInput(5000)});
+  await page.waitForSelector('#error:visible');
+  assert.match(await page.textContent('#error'), /^The input is 5\.1 KiB \(5,250 bytes\); the page checks at most 1000 bytes\./);
+  for (const part of ['#verdict', '#deps', '#trace', '#download', '#output']) {
+    assert.equal(await page.isVisible(part), false, `${part} is still shown`);
+  }
+  assert.equal(await page.getAttribute('#download', 'href'), null);
+  assert.equal(await page.textContent('#status'), 'Check failed.');
+  // The next check that succeeds shows its answer and no error.
+  await page.click('#example-worked');
+  await settled(page);
+  assert.equal(await page.isVisible('#error'), false);
+  assert.equal(await page.textContent('#verdict-word'), 'fuggosegorzo');
+  await page.close();
+});
+
+test('an opened file larger than the box\'s preview is checked whole, and the preview cannot be edited', async () => {
+  const page = await openPage();
+  await settled(page);
+  const bytes = largeInput(100 * 1000);
+  await page.setInputFiles('#file', {name: 'chain.txt', mimeType: 'text/plain', buffer: bytes});
+  await settled(page);
+  assert.equal(await page.textContent('#file-note'), 'The box shows only the first 64.0 KiB (65,536 bytes) of ' +
+      'the file chain.txt (101.0 KiB (103,430 bytes)), as a preview; Check checks the whole file.');
+  // Typing into the preview changes nothing: the file stays the input.
+  await page.click('#input');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  await page.click('#check');
+  await settled(page);
+  assert.match(await page.textContent('#status'), /^Checked 101\.0 KiB \(103,430 bytes\) in /);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'chain.out.txt');
+  assert.ok(fs.readFileSync(await download.path()).equals(nativeOutput(bytes)));
+  // Closing the file empties the box for a new input.
+  assert.equal(await page.textContent('#edit-file'), 'Close the file and type a new input');
+  await page.click('#edit-file');
+  assert.equal(await page.inputValue('#input'), '');
+  assert.equal(await page.isVisible('#file-box'), false);
+  await page.keyboard.type('A\n\nA->B');
+  await page.click('#check');
+  await settled(page);
+  assert.match(await page.textContent('#status'), /^Checked 7 bytes/);
+  await page.close();
+});
+
+test('a small opened file can be edited as text', async () => {
+  const page = await openPage();
+  await settled(page);
+  await page.setInputFiles('#file', {name: 'small.txt', mimeType: 'text/plain', buffer: Buffer.from('A,B\n\nA->B\n')});
+  await settled(page);
+  assert.equal(await page.getAttribute('#input', 'readonly'), '');
+  await page.click('#edit-file');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('B->C');
+  await page.click('#check');
+  await settled(page);
+  assert.equal(await page.textContent('#verdict-word'), 'nem fuggosegorzo');
+  assert.equal(await page.getAttribute('#download', 'download'), 'output.txt');
+  await page.close();
+});
+
+test('the server answers a malformed address with 400 and keeps serving', async () => {
+  const bad = await fetch(`${baseUrl}%E0%A4%A`);
+  assert.equal(bad.status, 400);
+  assert.equal((await fetch(baseUrl)).status, 200);
 });
