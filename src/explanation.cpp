@@ -230,3 +230,125 @@ GrowthTrace trace_growth(std::size_t attribute_count, const IdLists& schemas, co
   GrowthContext c(attribute_count, schemas, lhs, rhs);
   return grow(c, dependency, max_steps);
 }
+
+// The growth table of one dependency, built on trace_growth's steps. A schema
+// that is not a step cannot add anything, and why depends only on whether Z
+// has met it yet: Z only grows, so Z & Ri becomes non-empty at one moment and
+// stays so. Each attribute's moment of entering Z (0 for X, else the number
+// of the step that gained it) gives each schema its first meeting with Z in
+// one pass over the schemas; after that, every schema of every pass costs
+// O(1), and consecutive skipped schemas of one reason fold into one row.
+namespace {
+
+constexpr std::size_t kNever = ~std::size_t{0};
+
+// Appends row `row` unless `rows` already holds `max_rows`; returns whether
+// it did.
+bool add_row(DependencyExplanation& e, GrowthRow row, std::size_t max_rows) {
+  if (e.rows.size() == max_rows) {
+    e.truncated = true;
+    return false;
+  }
+  e.rows.push_back(std::move(row));
+  return true;
+}
+
+// Skips schema j: folds it into the previous row when that row is a skip of
+// the same kind ending just before j in the same pass.
+bool skip_schema(DependencyExplanation& e, GrowthRowKind kind, std::size_t pass, std::size_t j,
+                 std::size_t max_rows) {
+  if (!e.rows.empty()) {
+    GrowthRow& last = e.rows.back();
+    if (last.kind == kind && last.pass == pass && last.last_schema + 1 == j) {
+      last.last_schema = j;
+      return true;
+    }
+  }
+  GrowthRow row;
+  row.kind = kind;
+  row.pass = pass;
+  row.first_schema = row.last_schema = j;
+  return add_row(e, std::move(row), max_rows);
+}
+
+GrowthRow step_row(const GrowthStep& s, std::size_t number, const IdLists& schemas) {
+  GrowthRow row;
+  row.kind = GrowthRowKind::kStep;
+  row.pass = s.pass;
+  row.first_schema = row.last_schema = s.schema;
+  row.step = number;
+  row.known = s.known;
+  std::set_intersection(s.closure.begin(), s.closure.end(), schemas.begin(s.schema), schemas.end(s.schema),
+                        std::back_inserter(row.closure_in_schema));
+  std::set_difference(s.closure.begin(), s.closure.end(), schemas.begin(s.schema), schemas.end(s.schema),
+                      std::back_inserter(row.closure_outside));
+  row.gained = s.gained;
+  return row;
+}
+
+std::size_t embedding_schema(const IdLists& schemas, const std::vector<std::uint32_t>& x_and_y) {
+  for (std::size_t j = 0; j < schemas.size(); ++j) {
+    if (std::includes(schemas.begin(j), schemas.end(j), x_and_y.begin(), x_and_y.end())) return j;
+  }
+  return kNoSchema;
+}
+
+}  // namespace
+
+DependencyExplanation explain_dependency(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
+                                         const IdLists& rhs, std::size_t dependency, std::size_t max_rows) {
+  const GrowthTrace trace = trace_growth(attribute_count, schemas, lhs, rhs, dependency, max_rows);
+  DependencyExplanation e;
+  e.index = dependency;
+  e.start = trace.start;
+  std::vector<std::uint32_t> x_and_y;
+  std::set_union(lhs.begin(dependency), lhs.end(dependency), rhs.begin(dependency), rhs.end(dependency),
+                 std::back_inserter(x_and_y));
+  e.embedding_schema = embedding_schema(schemas, x_and_y);
+
+  std::vector<std::size_t> entered(attribute_count, kNever);  // step that brought an attribute into Z
+  for (std::uint32_t a : trace.start) entered[a] = 0;
+  for (std::size_t s = 0; s < trace.steps.size(); ++s) {
+    for (std::uint32_t a : trace.steps[s].gained) entered[a] = s + 1;
+  }
+  const std::size_t k = schemas.size();
+  std::vector<std::size_t> first_meeting(k, kNever);  // steps done when Z & Ri became non-empty
+  for (std::size_t j = 0; j < k; ++j) {
+    for (const std::uint32_t* a = schemas.begin(j); a != schemas.end(j); ++a) {
+      first_meeting[j] = std::min(first_meeting[j], entered[*a]);
+    }
+  }
+
+  std::vector<std::size_t> row_of_step(trace.steps.size(), kNotGained);
+  std::size_t done = 0;  // steps laid out so far
+  const std::size_t passes = trace.passes;
+  for (std::size_t pass = 1; pass <= passes && !e.truncated; ++pass) {
+    for (std::size_t j = 0; j < k; ++j) {
+      if (done < trace.steps.size() && trace.steps[done].pass == pass && trace.steps[done].schema == j) {
+        if (!add_row(e, step_row(trace.steps[done], done + 1, schemas), max_rows)) break;
+        row_of_step[done++] = e.rows.size() - 1;
+        continue;
+      }
+      if (trace.truncated && done == trace.steps.size()) {
+        e.truncated = true;  // the growth stopped at this schema
+        break;
+      }
+      const GrowthRowKind kind = first_meeting[j] <= done ? GrowthRowKind::kUnchanged : GrowthRowKind::kEmptyMeet;
+      if (!skip_schema(e, kind, pass, j, max_rows)) break;
+    }
+    e.passes = pass;
+  }
+
+  for (std::size_t s = 0; s < done; ++s) {
+    e.reached.insert(e.reached.end(), trace.steps[s].gained.begin(), trace.steps[s].gained.end());
+  }
+  e.reached.insert(e.reached.end(), trace.start.begin(), trace.start.end());
+  std::sort(e.reached.begin(), e.reached.end());
+  for (const std::uint32_t* a = rhs.begin(dependency); a != rhs.end(dependency); ++a) {
+    const std::size_t when = entered[*a];
+    e.gained_by.push_back(when == 0 ? kInStart : when != kNever && when <= done ? row_of_step[when - 1] : kNotGained);
+  }
+  e.preserved = std::includes(e.reached.begin(), e.reached.end(), rhs.begin(dependency), rhs.end(dependency));
+  if (!e.truncated) e.missing = trace.missing;
+  return e;
+}

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr char kEndOfFileMark = 26;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // Returns the position of the first `separator` in `text`, or npos. Scans
 // with memchr for the separator's first byte: string_view::find would loop
 // byte by byte and call memcmp at every candidate.
@@ -35,38 +32,6 @@ std::size_t find_separator(std::string_view text, std::string_view separator) {
     from = hit + 1;
   }
   return std::string_view::npos;
-}
-
-// Hands out lines of the input one by one. Once a read has met the end of the
-// input while still looking for a line feed, the input is exhausted and every
-// later read gives the empty line.
-struct LineCursor {
-  char* next;
-  char* end;
-  bool exhausted = false;
-};
-
-// Returns the next line as [first, last) through the cursor, without its line
-// feed and without one carriage return standing directly before that line feed.
-void read_line(LineCursor& cursor, char*& first, char*& last) {
-  if (cursor.exhausted) {
-    first = last = cursor.end;
-    return;
-  }
-  first = cursor.next;
-  // memchr must not see the null pointer of an empty buffer.
-  char* lf = first == cursor.end
-                 ? nullptr
-                 : static_cast<char*>(std::memchr(first, '\n', static_cast<std::size_t>(cursor.end - first)));
-  if (lf == nullptr) {
-    last = cursor.end;
-    cursor.next = cursor.end;
-    cursor.exhausted = true;
-    return;
-  }
-  last = lf;
-  if (last != first && last[-1] == '\r') --last;
-  cursor.next = lf + 1;
 }
 
 // Open-addressing hash table from name to a provisional id in order of first
@@ -323,31 +288,20 @@ ParsedInput parse_input(std::vector<char> text) {
   ParsedInput input;
   char* begin = text.data();
   char* end = begin + text.size();
-  if (std::string_view(begin, text.size()).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    begin += kByteOrderMark.size();
-  }
-  end = std::find(begin, end, kEndOfFileMark);
-
+  input_body(begin, end);
   NameTable table;
-  LineCursor cursor{begin, end};
-  char* first;
-  char* last;
-  read_line(cursor, first, last);
-  while (first != last) {  // schema section: up to the first empty line
-    last = std::remove(first, last, ' ');
-    add_comma_list(table, input.schemas, std::string_view(first, static_cast<std::size_t>(last - first)));
-    read_line(cursor, first, last);
-  }
-  while (first == last && !cursor.exhausted) read_line(cursor, first, last);
-  while (first != last || !cursor.exhausted) {  // dependency section: to the end
+  for_each_input_line(begin, end, [&](InputSection section, std::size_t, char* first, char* last) {
     last = std::remove(first, last, ' ');
     std::string_view line(first, static_cast<std::size_t>(last - first));
+    if (section == InputSection::kSchemas) {
+      add_comma_list(table, input.schemas, line);
+      return;
+    }
     std::string_view left;
     Kiszed(line, left, "->");
     add_comma_list(table, input.rhs, line);
     add_comma_list(table, input.lhs, left);
-    read_line(cursor, first, last);
-  }
+  });
   std::vector<char>().swap(text);  // the names are in the table now
   keep_names_in_byte_order(input, table);
   sort_lists(input.schemas);

@@ -3,6 +3,8 @@
 #ifndef FDPRESERVE_READER_H_
 #define FDPRESERVE_READER_H_
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,81 @@ bool Kiszed(std::string_view& text, std::string_view& token, std::string_view se
 
 // Removes every space (byte 32) from `line`; tabs and other bytes stay.
 void szokoznelkul(std::string& line);
+
+// Which part of the input a line belongs to.
+enum class InputSection { kSchemas, kDependencies };
+
+// Narrows [begin, end) of the input bytes to what the reader reads: a
+// byte-order mark (EF BB BF) as the very first bytes is skipped, and a byte 26
+// ends the input. Leaves an empty range empty.
+template <typename Char>
+void input_body(Char*& begin, Char*& end) {
+  if (end - begin >= 3 && static_cast<unsigned char>(begin[0]) == 0xEF &&
+      static_cast<unsigned char>(begin[1]) == 0xBB && static_cast<unsigned char>(begin[2]) == 0xBF) {
+    begin += 3;
+  }
+  end = std::find(begin, end, static_cast<char>(26));
+}
+
+// Hands out the lines of [next, end) one by one. Once a read has met the end
+// while still looking for a line feed, the input is exhausted and every later
+// read gives the empty line.
+template <typename Char>
+struct InputLineCursor {
+  Char* next;
+  Char* end;
+  bool exhausted = false;
+};
+
+// Returns the next line as [first, last) through `cursor`, without its line
+// feed and without one carriage return standing directly before it. O(length
+// of the line), by memchr.
+template <typename Char>
+void read_input_line(InputLineCursor<Char>& cursor, Char*& first, Char*& last) {
+  if (cursor.exhausted) {
+    first = last = cursor.end;
+    return;
+  }
+  first = cursor.next;
+  // memchr must not see the null pointer of an empty buffer.
+  Char* lf = first == cursor.end ? nullptr
+                                 : static_cast<Char*>(std::memchr(first, '\n', static_cast<std::size_t>(cursor.end - first)));
+  if (lf == nullptr) {
+    last = cursor.end;
+    cursor.next = cursor.end;
+    cursor.exhausted = true;
+    return;
+  }
+  last = lf;
+  if (last != first && last[-1] == '\r') --last;
+  cursor.next = lf + 1;
+}
+
+// Calls visit(section, line_number, first, last) for every line of the input
+// body [begin, end) as the reader reads it (see parse_input), with its 1-based
+// line number: schema lines up to the first empty line, then, after the empty
+// lines that follow it, dependency lines to the end. Visits nothing for an
+// empty body. The one place that knows how lines form the two sections.
+template <typename Char, typename Visit>
+void for_each_input_line(Char* begin, Char* end, Visit&& visit) {
+  InputLineCursor<Char> cursor{begin, end};
+  Char* first;
+  Char* last;
+  std::size_t number = 1;
+  read_input_line(cursor, first, last);
+  for (; first != last; ++number) {  // schema section: up to the first empty line
+    visit(InputSection::kSchemas, number, first, last);
+    read_input_line(cursor, first, last);
+  }
+  while (first == last && !cursor.exhausted) {
+    read_input_line(cursor, first, last);
+    ++number;
+  }
+  for (; first != last || !cursor.exhausted; ++number) {  // dependency section: to the end
+    visit(InputSection::kDependencies, number, first, last);
+    read_input_line(cursor, first, last);
+  }
+}
 
 // What the reader made of one input: the distinct names and, per line, the
 // set of their ids. Ids follow the byte order of the names, so a sorted id

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "echo.h"
+#include "explain_text.h"
 #include "file_io.h"
 #include "preservation.h"
 #include "reader.h"
@@ -30,10 +31,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: fdpreserve INPUT OUTPUT\n"
+    "usage: fdpreserve [--explain] INPUT OUTPUT\n"
     "Reads component schemas and functional dependencies from INPUT and writes\n"
     "their normalised echo and the verdict, \"fuggosegorzo\" (dependency-preserving)\n"
     "or \"nem fuggosegorzo\" (not dependency-preserving), to OUTPUT.\n"
+    "  --explain  also print to standard output what looks mistyped in INPUT, each\n"
+    "             lost dependency with its Z and missing attributes, and how Z grew;\n"
+    "             OUTPUT and the exit status are the same as without it.\n"
     "Exit status: 0 for either verdict, 1 when a file cannot be read or written,\n"
     "2 for a wrong command line.\n";
 
@@ -54,24 +58,31 @@ int print_info(std::ostream& out, std::ostream& err, const std::string& text) {
   return kExitOk;
 }
 
+// Writes the output file; with `explain` set, then writes the explanation
+// report there (only once the output is in place).
 int check_preservation(const std::filesystem::path& input_path, const std::filesystem::path& output_path,
-                       std::ostream& err) {
+                       std::ostream& err, std::ostream* explain) {
   std::vector<char> bytes;
   std::string error;
   if (!read_whole_file(input_path, bytes, error)) return fail(err, input_path, error);
   if (same_file(input_path, output_path)) {
     return fail(err, output_path, "is the input file; refusing to overwrite it");
   }
+  // The reader consumes its bytes; the report needs the lines as written.
+  const std::vector<char> text = explain != nullptr ? bytes : std::vector<char>();
   const ParsedInput input = parse_input(std::move(bytes));
   const bool preserved = preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
   const auto write = [&](std::ostream& out) { write_output(input, preserved, out); };
   if (!replace_file(output_path, write, error)) return fail(err, output_path, error);
+  if (explain != nullptr) write_explanation(*explain, std::string_view(text.data(), text.size()), input, preserved);
   return kExitOk;
 }
 
 }  // namespace
 
-int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err) {
+int run_tool(const std::vector<std::filesystem::path>& all_args, std::ostream& out, std::ostream& err) {
+  const bool explain = !all_args.empty() && all_args[0] == "--explain";
+  const std::vector<std::filesystem::path> args(all_args.begin() + (explain ? 1 : 0), all_args.end());
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return print_info(out, err, kUsage);
   if (args.size() == 1 && args[0] == "--version") {
     return print_info(out, err, std::string("fdpreserve ") + FDPRESERVE_VERSION + "\n");
@@ -81,7 +92,7 @@ int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, 
     return kExitUsage;
   }
   try {
-    return check_preservation(args[0], args[1], err);
+    return check_preservation(args[0], args[1], err, explain ? &out : nullptr);
   } catch (const std::bad_alloc&) {
     return fail(err, args[0], "not enough memory");
   } catch (const std::length_error&) {

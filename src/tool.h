@@ -14,7 +14,9 @@ inline constexpr int kExitFailure = 1;  // a file could not be read or written
 inline constexpr int kExitUsage = 2;    // the command line is wrong
 
 // Runs the tool on the arguments after the program name: reads args[0],
-// writes the echo and verdict to args[1], ignores the rest. Help and version
+// writes the echo and verdict to args[1], ignores the rest. A first argument
+// --explain is taken off, and once the output is written the explanation
+// report (explain_text.h) goes to `out`. Help and version
 // text go to `out`, messages to `err`; a failed write to `out` is one more
 // failure. Returns the exit status.
 int run_tool(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err);
