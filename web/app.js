@@ -22,10 +22,11 @@ function readOptions() {
   };
   return {
     rows: number('rows', 100),               // dependencies per page of the table
-    steps: number('steps', 500),             // steps of a Z-growth shown
+    steps: number('steps', 500),             // rows of a Z-growth shown
     preview: number('preview', 64 * 1024),   // bytes of an opened file shown in the box
     maxBytes: number('max-bytes', 1 << 30),  // largest input handed to the module (its memory is 2 GiB)
     linkBytes: number('link-bytes', 4096),   // largest input put into a link
+    findings: number('findings', 100),       // findings about the input listed; the rest are counted
   };
 }
 const options = readOptions();
@@ -103,6 +104,14 @@ function cell(tr, text, className) {
   if (className) td.className = className;
   tr.appendChild(td);
   return td;
+}
+
+// Labels the cells of `tr` with their columns' headings, which a phone's
+// stacked layout shows before each value.
+function labelCells(tr, keys) {
+  [...tr.cells].forEach((td, k) => {
+    if (keys[k]) td.dataset.label = t(keys[k]);
+  });
 }
 
 // ---- Language
@@ -257,7 +266,7 @@ function runCheck() {
   }
   check.worker = worker || startWorker();
   const copy = bytes.slice().buffer;  // the worker takes the buffer over; keep the file for another check
-  check.worker.postMessage({type: 'check', id: check.id, bytes: copy}, [copy]);
+  check.worker.postMessage({type: 'check', id: check.id, bytes: copy, maxFindings: options.findings}, [copy]);
   renderStatus();
 }
 
@@ -296,11 +305,13 @@ function onWorkerMessage(message) {
   if (message.type === 'result') {
     check.result = {preserved: message.preserved, output: new Uint8Array(message.output)};
     check.checkMs = performance.now() - check.started;
-    check.diagnostics = message.diagnostics || null;
     ui.status.dataset.checkMs = String(Math.round(check.checkMs));
     ui.check.disabled = false;  // the list of lost dependencies may take long; Check may start over
     showOutput(check);
     renderCheck();
+  } else if (message.type === 'diagnostics') {
+    check.diagnostics = message.diagnostics;
+    renderDiagnostics(check);
   } else if (message.type === 'lost') {
     check.lostTotal = message.total;
     check.dependencies = message.dependencies;
@@ -377,9 +388,14 @@ function renderCheck() {
 
 function renderDiagnostics(check) {
   const list = check.diagnostics;
-  ui.diagnostics.hidden = !list || list.findings.length === 0;
+  ui.diagnostics.hidden = !list || (list.findings.length === 0 && !list.skipped);
   ui.diagnosticsList.replaceChildren();
   if (ui.diagnostics.hidden) return;
+  if (list.skipped) {
+    const item = document.createElement('li');
+    item.textContent = t('diagnosticsSkipped');
+    ui.diagnosticsList.appendChild(item);
+  }
   for (const finding of list.findings) {
     const item = document.createElement('li');
     const link = document.createElement('a');
@@ -391,12 +407,18 @@ function renderDiagnostics(check) {
       event.preventDefault();
       selectLine(finding.line);
     });
-    item.append(link, ': ', state.lang === 'hu' ? finding.hu : finding.en);
+    item.className = `finding ${finding.kind}`;
+    const words = finding[state.lang];
+    item.append(link, `: ${words.meaning} `);
+    const advice = document.createElement('span');
+    advice.className = 'advice';
+    advice.textContent = words.advice;
+    item.appendChild(advice);
     ui.diagnosticsList.appendChild(item);
   }
-  if (list.more > 0) {
+  if (list.omitted > 0) {
     const item = document.createElement('li');
-    item.textContent = t('diagnosticsMore', list.more);
+    item.textContent = list.omittedText[state.lang];
     ui.diagnosticsList.appendChild(item);
   }
 }
@@ -476,6 +498,7 @@ function renderDeps() {
     cell(tr, t(row.lost ? 'statusLost' : 'statusPreserved'), row.lost ? 'missing' : 'kept');
     cell(tr, row.lost ? setText(row.reached) : '—', 'set');
     cell(tr, row.lost ? setText(row.missing) : '—', row.lost ? 'missing set' : 'set');
+    labelCells(tr, ['colNo', 'colDependency', 'colStatus', 'colZ', 'colMissing']);
     tr.addEventListener('click', () => askTrace(row));
     ui.depsBody.appendChild(tr);
   }
@@ -498,7 +521,7 @@ function askTrace(row) {
     if (Number(tr.dataset.index) === row.index) tr.setAttribute('aria-current', 'true');
     else tr.removeAttribute('aria-current');
   }
-  check.worker.postMessage({type: 'trace', id: check.id, seq: check.traceSeq, index: row.index, maxSteps: options.steps});
+  check.worker.postMessage({type: 'trace', id: check.id, seq: check.traceSeq, index: row.index, maxRows: options.steps});
   renderTrace(/*focus=*/false);
 }
 
@@ -514,20 +537,53 @@ function renderTrace(focus) {
     ui.traceSummary.textContent = t('traceWorking', dependencyText(check.traceRow));
     return;
   }
-  ui.traceSummary.textContent = t('traceSummary', dependencyText(trace), setText(trace.start));
-  for (const step of trace.steps) {
-    const tr = document.createElement('tr');
-    cell(tr, String(step.pass));
-    cell(tr, `R${step.schema + 1} = ${setText(step.schema_set)}`, 'set');
-    cell(tr, setText(step.known), 'set');
-    cell(tr, setText(step.closure), 'set');
-    cell(tr, step.gained.count ? setText(step.gained) : '—', step.gained.count ? 'gained set' : '');
-    ui.traceBody.appendChild(tr);
-  }
-  ui.traceEnd.textContent = trace.truncated ? t('traceTruncated', trace.steps.length, trace.passes)
+  const dep = dependencyText(trace);
+  ui.traceSummary.textContent = trace.embedding >= 0
+      ? `${t('embedded', dep, `R${trace.embedding + 1}`, setText(trace.embedding_set))} ${t('traceSummary', setText(trace.start))}`
+      : `${dep}: ${t('traceSummary', setText(trace.start))}`;
+  for (const row of trace.rows) ui.traceBody.appendChild(traceRow(row));
+  ui.traceEnd.textContent = trace.truncated ? t('traceTruncated', trace.rows.length, trace.passes)
       : trace.missing.count > 0 ? t('traceLost', trace.passes, setText(trace.reached), setText(trace.missing))
-      : t('tracePreserved', trace.passes, setText(trace.reached));
+      : `${t('tracePreserved', trace.passes, setText(trace.reached))} ${gainedText(trace)}`;
   if (focus) ui.trace.focus();
+}
+
+// Returns one row of the Z-growth table: a step, or a run of schemas that
+// cannot add anything, folded into one row with the reason.
+function traceRow(row) {
+  const tr = document.createElement('tr');
+  const schemas = row.first === row.last ? `R${row.first + 1}` : `R${row.first + 1}–R${row.last + 1}`;
+  if (row.kind !== 'step') {
+    tr.className = 'folded';
+    cell(tr, '');
+    cell(tr, String(row.pass));
+    cell(tr, schemas);
+    const reason = cell(tr, t(row.kind === 'empty' ? 'foldedEmpty' : 'foldedUnchanged'));
+    reason.colSpan = 3;
+    labelCells(tr, ['', 'colPass', 'colSchema']);
+    return tr;
+  }
+  cell(tr, String(row.step));
+  cell(tr, String(row.pass));
+  cell(tr, `${schemas} = ${setText(row.schema_set)}`, 'set');
+  cell(tr, setText(row.known), 'set');
+  const inside = cell(tr, setText(row.inside), 'set');
+  if (row.outside.count > 0) {
+    const outside = document.createElement('span');
+    outside.className = 'outside';
+    outside.textContent = ` ${t('outsideNote', schemas, setText(row.outside))}`;
+    inside.appendChild(outside);
+  }
+  cell(tr, row.gained.count ? setText(row.gained) : '—', row.gained.count ? 'gained set' : '');
+  labelCells(tr, ['colStep', 'colPass', 'colSchema', 'colKnown', 'colClosure', 'colGained']);
+  return tr;
+}
+
+// Says where each attribute of the right side came into Z.
+function gainedText(trace) {
+  const parts = trace.gained_by.map(({name, row}) =>
+    `${name}: ${row === -1 ? t('inStart') : row >= 0 ? t('inStep', trace.rows[row].step) : '—'}`);
+  return parts.length ? `${t('gainedBy')} ${parts.join('; ')}.` : '';
 }
 
 // ---- Downloads of the whole list of lost dependencies

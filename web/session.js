@@ -1,6 +1,6 @@
 // Calls into the WebAssembly module (fdpreserve_web.cpp): one input's check,
-// its lost dependencies and their Z-growth traces. Loaded by the page's
-// worker with importScripts and by node for the module tests.
+// the findings about it, its dependencies and their explanations. Loaded by
+// the page's worker with importScripts and by node for the module tests.
 'use strict';
 
 // The module's failures by status; the page words them in its language.
@@ -57,10 +57,17 @@ function fdpRows(mod, session, lostOnly, offset, limit, names) {
   return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
 }
 
-// Returns the Z-growth of dependency `index` (at most `maxSteps` steps), or
-// {error}.
-function fdpTrace(mod, session, index, maxSteps) {
-  const status = mod._fdp_trace(session, index, maxSteps);
+// Returns the findings about the checked input (at most `maxFindings`) in
+// English and Hungarian, {skipped, omitted, omittedText, findings}, or {error}.
+function fdpDiagnostics(mod, session, maxFindings) {
+  const status = mod._fdp_diagnostics(session, maxFindings);
+  return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
+}
+
+// Returns why dependency `index` is preserved or lost, with at most `maxRows`
+// rows of its Z-growth, or {error}.
+function fdpExplain(mod, session, index, maxRows) {
+  const status = mod._fdp_explain(session, index, maxRows);
   return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
 }
 
@@ -70,5 +77,5 @@ function fdpEnd(mod, session) {
 }
 
 if (typeof module !== 'undefined') {
-  module.exports = {fdpCheck, fdpLost, fdpRows, fdpTrace, fdpEnd};
+  module.exports = {fdpCheck, fdpDiagnostics, fdpLost, fdpRows, fdpExplain, fdpEnd};
 }

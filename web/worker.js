@@ -18,7 +18,7 @@ function fail(id, failure) {
   postMessage({type: 'error', id, failure});
 }
 
-async function check(id, bytes) {
+async function check(id, bytes, maxFindings) {
   const mod = await loadModule();
   if (session) {
     fdpEnd(mod, session);
@@ -31,6 +31,9 @@ async function check(id, bytes) {
   session = result.session;
   const output = result.output.buffer;
   postMessage({type: 'result', id, preserved: result.preserved, output, checkMs}, [output]);
+  const diagnostics = fdpDiagnostics(mod, session, maxFindings);
+  if (diagnostics.error) return fail(id, diagnostics.error);
+  postMessage({type: 'diagnostics', id, diagnostics});
   const explainStarted = performance.now();
   const lost = fdpLost(mod, session);
   if (lost.error) return fail(id, lost.error);
@@ -51,12 +54,12 @@ async function rows(message) {
 async function trace(message) {
   const mod = await loadModule();
   if (!session) return fail(message.id, 'not-checked');
-  const result = fdpTrace(mod, session, message.index, message.maxSteps);
+  const result = fdpExplain(mod, session, message.index, message.maxRows);
   if (result.error) return fail(message.id, result.error);
   postMessage({type: 'trace', id: message.id, seq: message.seq, trace: result});
 }
 
-const kHandlers = {check: (m) => check(m.id, m.bytes), rows, trace};
+const kHandlers = {check: (m) => check(m.id, m.bytes, m.maxFindings), rows, trace};
 
 onmessage = (event) => {
   const message = event.data;

@@ -165,8 +165,8 @@ test('a lost dependency row and its Z-growth, by keyboard', async () => {
   await page.waitForSelector('#trace[data-ready="true"]');
   const steps = await page.$$eval('#trace-table tbody tr', (rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent)));
   assert.deepEqual(steps, [
-    ['1', 'R1 = {Street, Zip}', '{Street}', '{Street}', '—'],
-    ['1', 'R2 = {City, Zip}', '{City}', '{City}', '—'],
+    ['1', '1', 'R1 = {Street, Zip}', '{Street}', '{Street}', '—'],
+    ['2', '1', 'R2 = {City, Zip}', '{City}', '{City}', '—'],
   ]);
   assert.equal(await page.textContent('#trace-end'),
       'Pass 1 adds nothing, so Z = {City, Street}. {Zip} is not in Z: the dependency is lost.');
@@ -185,9 +185,10 @@ test('a Z-growth through three schemas, by mouse', async () => {
   await page.waitForSelector('#trace[data-ready="true"]');
   const steps = await page.$$eval('#trace-table tbody tr', (rows) => rows.map((tr) => [...tr.cells].map((td) => td.textContent)));
   assert.deepEqual(steps, [
-    ['1', 'R1 = {A, B}', '{A}', '{A, B, C, D, E}', '{B}'],
-    ['1', 'R2 = {B, C}', '{B}', '{A, B, C, D, E}', '{C}'],
-    ['1', 'R3 = {C, D}', '{C}', '{A, B, C, D, E}', '{D}'],
+    ['1', '1', 'R1 = {A, B}', '{A}', '{A, B} (the closure also holds {C, D, E}, outside R1)', '{B}'],
+    ['2', '1', 'R2 = {B, C}', '{B}', '{B, C} (the closure also holds {A, D, E}, outside R2)', '{C}'],
+    ['3', '1', 'R3 = {C, D}', '{C}', '{C, D} (the closure also holds {A, B, E}, outside R3)', '{D}'],
+    ['', '2', 'R1–R3', 'Z ∩ Ri unchanged since its last step: nothing to add.'],
   ]);
   assert.match(await page.textContent('#trace-end'), /^Pass 2 adds nothing, so Z = \{A, B, C, D\}\. \{E\} is not in Z/);
   await page.close();
@@ -219,12 +220,12 @@ test('a 10 MB input finishes and the page stays responsive meanwhile', async () 
   const nativeMs = Date.now() - started;
   assert.ok((await downloaded(page)).equals(expected));
   console.log(`${(bytes.length / 1e6).toFixed(1)} MB: ${checkMs} ms in the page, ${nativeMs} ms native (whole process)`);
-  // Its Z-growth runs along the whole chain in one pass: the trace stops at
-  // its step limit and says so.
+  // Its Z-growth runs along the whole chain in one pass: the table stops at
+  // its row limit and says so.
   await page.click('#deps-table tbody tr button');
   await page.waitForSelector('#trace[data-ready="true"]', {timeout: 120000});
   assert.equal(await page.$$eval('#trace-table tbody tr', (rows) => rows.length), 500);
-  assert.match(await page.textContent('#trace-end'), /^The trace stops after 500 steps \(in pass 1\)/);
+  assert.equal(await page.textContent('#trace-end'), 'The table stops after 500 rows (in pass 1), before Z is complete.');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -338,4 +339,186 @@ test('the server answers a malformed address with 400 and keeps serving', async 
   const bad = await fetch(`${baseUrl}%E0%A4%A`);
   assert.equal(bad.status, 400);
   assert.equal((await fetch(baseUrl)).status, 200);
+});
+
+// What the page explains.
+
+test('findings about the input come above the verdict, each linking to its line', async () => {
+  const page = await openPage();
+  await settled(page);
+  await page.fill('#input', 'A,B\nB,C\n\nAB->C\nA→B\n');
+  await page.click('#check');
+  await settled(page);
+  await page.waitForSelector('#diagnostics li');
+  const items = await page.$$eval('#diagnostics li', (list) => list.map((li) => li.textContent));
+  assert.deepEqual(items.map((text) => text.match(/^Line \d+/)[0]), ['Line 4', 'Line 5']);
+  assert.match(items[0], /"AB" is one attribute.*Did you mean "A, B"\?$/);
+  assert.match(items[1], /^Line 5: "A→B" holds an arrow .* "A -> B"\.$/);
+  // Above the verdict, which is still given for the input as written.
+  assert.equal(await page.evaluate(() => Boolean(document.getElementById('diagnostics').compareDocumentPosition(
+      document.getElementById('verdict')) & Node.DOCUMENT_POSITION_FOLLOWING)), true);
+  assert.equal(await page.textContent('#verdict-word'), 'nem fuggosegorzo');
+  // The link selects its line in the box.
+  await page.click('#diagnostics li:nth-child(2) a');
+  const selected = await page.evaluate(() => {
+    const box = document.getElementById('input');
+    return [document.activeElement.id, box.value.slice(box.selectionStart, box.selectionEnd)];
+  });
+  assert.deepEqual(selected, ['input', 'A→B']);
+  // An input without surprises has no findings.
+  await page.click('#example-lost');
+  await settled(page);
+  assert.equal(await page.isVisible('#diagnostics'), false);
+  await page.close();
+});
+
+test('a preserved dependency explained: the schema that embeds it, or its Z-growth', async () => {
+  const page = await openPage();
+  await settled(page);
+  // Nothing is lost in the worked example, so the table lists every dependency.
+  assert.equal(await page.getAttribute('#show-all', 'aria-pressed'), 'true');
+  await page.click('#deps-table tbody tr:nth-child(3) button');
+  await page.waitForSelector('#trace[data-ready="true"]');
+  const steps = await tableRows(page, '#trace-table');
+  assert.deepEqual(steps[0], ['', '1', 'R1', 'Z ∩ Ri is empty: nothing to add.']);
+  assert.deepEqual(steps[1], ['1', '1', 'R2 = {B, C}', '{C}', '{B, C} (the closure also holds {A}, outside R2)', '{B}']);
+  assert.equal(await page.textContent('#trace-end'), 'Pass 3 adds nothing, so Z = {A, B, C}. The right side lies ' +
+      'within Z: the dependency is preserved. Where the right side came from: A: step 2.');
+  assert.equal(await page.getAttribute('#deps-table tbody tr:nth-child(3)', 'aria-current'), 'true');
+  assert.equal(await page.getAttribute('#deps-table tbody tr:nth-child(1)', 'aria-current'), null);
+  // A -> B lies inside R1.
+  await page.click('#deps-table tbody tr:nth-child(1) button');
+  await page.waitForSelector('#trace[data-ready="true"]');
+  assert.match(await page.textContent('#trace-summary'), /^A -> B lies inside R1 = \{A, B\}, so it can be checked there/);
+  await page.close();
+});
+
+test('the list of lost dependencies is paged, and downloads whole as text and CSV', async () => {
+  const page = await openPage({query: '?rows=2'});
+  await settled(page);
+  const input = 'A,B\nC,D\n\nA->B\nA->C\nB->D\nA->"x,y"\nC->A\nD->C\n';
+  await page.fill('#input', input);
+  await page.click('#check');
+  await settled(page);
+  assert.equal(await page.textContent('#deps-summary'), '4 of the 6 dependencies are not preserved.');
+  const pages = [];
+  for (;;) {
+    pages.push([await page.textContent('#page-range'), (await lostRows(page)).map((row) => row[1])]);
+    if (await page.isDisabled('#page-next')) break;
+    await page.click('#page-next');
+    await page.waitForSelector('#deps[data-ready="true"]');
+  }
+  assert.deepEqual(pages, [
+    ['Rows 1–2 of 4', ['A -> C', 'B -> D']],
+    ['Rows 3–4 of 4', ['A -> "x, y"', 'C -> A']],
+  ]);
+  await page.click('#page-previous');
+  await page.waitForSelector('#deps[data-ready="true"]');
+  assert.equal(await page.textContent('#page-range'), 'Rows 1–2 of 4');
+  await page.click('#show-all');
+  await page.waitForSelector('#deps[data-ready="true"]');
+  assert.equal(await page.textContent('#page-range'), 'Rows 1–2 of 6');
+  assert.deepEqual((await lostRows(page)).map((row) => row[2]), ['preserved', 'lost']);
+
+  const save = async (button) => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+    return [download.suggestedFilename(), fs.readFileSync(await download.path(), 'utf8')];
+  };
+  assert.deepEqual(await save('#download-text'), ['input.lost.txt', [
+    'Lost dependencies: 4', '',
+    '2. A -> C', '   Z = {A, B}; missing from Z: {C}',
+    '3. B -> D', '   Z = {A, B}; missing from Z: {D}',
+    '4. A -> "x, y"', '   Z = {A, B}; missing from Z: {"x, y"}',
+    '5. C -> A', '   Z = {C, D}; missing from Z: {A}', ''].join('\n')]);
+  assert.deepEqual(await save('#download-csv'), ['input.lost.csv', '\ufeff' + [
+    'no,dependency,left side,right side,Z,missing from Z',
+    '2,A -> C,A,C,"A, B",C',
+    '3,B -> D,B,D,"A, B",D',
+    '4,"A -> ""x, y""",A,"""x, y""","A, B","""x, y"""',
+    '5,C -> A,C,A,"C, D",A', ''].join('\r\n')]);
+  await page.close();
+});
+
+test('the page in Hungarian, chosen from the browser\'s language and switchable', async () => {
+  const page = await openPage({language: 'hu-HU'});
+  await settled(page);
+  assert.equal(await page.getAttribute('html', 'lang'), 'hu');
+  assert.equal(await page.textContent('#check'), 'Ellenőrzés');
+  await page.fill('#input', 'A,B\nB,C\n\nAB->C\n');
+  await page.click('#check');
+  await settled(page);
+  assert.equal(await page.textContent('#verdict-headline'), 'Nem függőségőrző');
+  assert.equal(await page.textContent('#verdict-word'), 'nem fuggosegorzo');
+  assert.match(await page.textContent('#diagnostics li'), /^4\. sor: .*Így gondolta: "A, B"\?$/);
+  await page.click('#deps-table tbody tr button');
+  await page.waitForSelector('#trace[data-ready="true"]');
+  assert.match(await page.textContent('#trace-end'), /^A\(z\) 1\. kör nem ad semmit, így Z = \{AB\}\./);
+  assert.equal(await page.textContent('#deps-summary'), 'A(z) 1 függőségből 1 nem őrződik meg.');
+  // Switching redraws everything shown, the explanation included.
+  await page.click('button[data-lang="en"]');
+  assert.equal(await page.getAttribute('html', 'lang'), 'en');
+  assert.equal(await page.getAttribute('button[data-lang="en"]', 'aria-pressed'), 'true');
+  assert.equal(await page.textContent('#verdict-headline'), 'Not dependency-preserving');
+  assert.match(await page.textContent('#diagnostics li'), /^Line 4: .*Did you mean "A, B"\?$/);
+  assert.match(await page.textContent('#trace-end'), /^Pass 1 adds nothing, so Z = \{AB\}\./);
+  assert.equal(await page.textContent('#deps-summary'), '1 of the 1 dependencies is not preserved.');
+  assert.equal(await page.textContent('#check'), 'Check');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a link carries the input in its fragment, which never reaches the server', async () => {
+  const requested = [];
+  server.on('request', (request) => requested.push(request.url));
+  const page = await openPage();
+  await settled(page);
+  const input = 'Név, Zip\nCity, Zip\n\nCity, Név -> Zip\n';
+  await page.fill('#input', input);
+  await page.click('#make-link');
+  const link = await page.inputValue('#link');
+  assert.ok(link.startsWith(`${baseUrl}#input=`), link);
+  const opened = await context.newPage();
+  await opened.goto(link);
+  await settled(opened);
+  assert.equal(await opened.inputValue('#input'), input);
+  assert.equal(await opened.textContent('#verdict-word'), 'nem fuggosegorzo');
+  assert.ok(requested.every((url) => !url.includes('Zip') && !url.includes('input=')), requested.join('\n'));
+  // Too long for a link: said so, and no link is given.
+  await page.fill('#input', 'A'.repeat(5000));
+  await page.click('#make-link');
+  assert.equal(await page.inputValue('#link'), '');
+  assert.match(await page.textContent('#link-note'), /^The input is too long for a link/);
+  await opened.close();
+  await page.close();
+});
+
+test('opened as a local file, the page says how to serve it', async () => {
+  const page = await context.newPage();
+  await page.goto(`file://${path.join(site, 'index.html')}`);
+  assert.equal(await page.isVisible('#local-file'), true);
+  assert.match(await page.textContent('#local-file'), /web\/build\.sh --serve/);
+  assert.equal(await page.isDisabled('#check'), true);
+  await page.close();
+});
+
+test('dark colour scheme; on a phone the tables fit and long sets wrap at their commas', async () => {
+  const page = await openPage();
+  await page.emulateMedia({colorScheme: 'dark'});
+  await page.setViewportSize({width: 360, height: 740});
+  await settled(page);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(13, 17, 23)');
+  const names = Array.from({length: 30}, (_, k) => `attribute_${k}`);
+  await page.fill('#input', `${names.join(',')}\n\n${names[0]}->${names.slice(1).join(',')},outside\n`);
+  await page.click('#check');
+  await settled(page);
+  const layout = await page.evaluate(() => {
+    const wrap = document.querySelector('#deps .table-wrap');
+    const cell = document.querySelector('#deps-table tbody td:nth-child(4)');
+    return {overflow: wrap.scrollWidth - wrap.clientWidth, page: document.documentElement.scrollWidth,
+      lines: Math.round(cell.getBoundingClientRect().height / parseFloat(getComputedStyle(cell).lineHeight))};
+  });
+  assert.equal(layout.overflow, 0);
+  assert.ok(layout.page <= 360, `page is ${layout.page} px wide`);
+  assert.ok(layout.lines > 3, `Z takes ${layout.lines} lines`);
+  await page.close();
 });
