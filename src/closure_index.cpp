@@ -1,0 +1,68 @@
+// The counter-based closure (Beeri and Bernstein): each dependency counts
+// the attributes of its left side not yet in the closure and fires when the
+// count reaches zero, so a closure reads each index entry it touches once.
+#include "closure_index.h"
+
+namespace {
+
+// Returns for every id below `id_count` the sets of `sets` that hold it, in
+// ascending order. O(id_count + total size).
+IdLists sets_holding(std::size_t id_count, const IdLists& sets) {
+  IdLists by_member;
+  by_member.starts.assign(id_count + 1, 0);
+  for (std::uint32_t a : sets.ids) ++by_member.starts[a + 1];
+  for (std::size_t a = 0; a < id_count; ++a) by_member.starts[a + 1] += by_member.starts[a];
+  by_member.ids.resize(sets.ids.size());
+  std::vector<std::uint32_t> fill(by_member.starts.begin(), by_member.starts.end() - 1);
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    for (const std::uint32_t* a = sets.begin(s); a != sets.end(s); ++a) {
+      by_member.ids[fill[*a]++] = static_cast<std::uint32_t>(s);
+    }
+  }
+  return by_member;
+}
+
+}  // namespace
+
+ClosureIndex::ClosureIndex(std::size_t attribute_count, const IdLists& lhs, const IdLists& rhs)
+    : lhs_(lhs),
+      rhs_(rhs),
+      uses_(sets_holding(attribute_count, lhs)),
+      disabled_(lhs.size(), 0),
+      in_closure_(attribute_count),
+      counting_(lhs.size()),
+      unmet_(lhs.size(), 0) {
+  for (std::size_t i = 0; i < lhs.size(); ++i) {
+    if (lhs.length(i) == 0) unconditional_.push_back(static_cast<std::uint32_t>(i));
+  }
+}
+
+void ClosureIndex::fire(std::size_t dependency) {
+  if (disabled_[dependency] || dependency == skipped_) return;
+  for (const std::uint32_t* b = rhs_.begin(dependency); b != rhs_.end(dependency); ++b) {
+    ++work_;
+    if (in_closure_.add(*b)) members_.push_back(*b);
+  }
+}
+
+const std::vector<std::uint32_t>& ClosureIndex::close(const std::uint32_t* begin, const std::uint32_t* end,
+                                                      std::size_t skipped) {
+  in_closure_.reset();
+  counting_.reset();
+  members_.clear();
+  skipped_ = skipped;
+  for (const std::uint32_t* a = begin; a != end; ++a) {
+    ++work_;
+    if (in_closure_.add(*a)) members_.push_back(*a);
+  }
+  for (std::uint32_t dependency : unconditional_) fire(dependency);
+  for (std::size_t next = 0; next < members_.size(); ++next) {
+    const std::uint32_t a = members_[next];
+    for (const std::uint32_t* d = uses_.begin(a); d != uses_.end(a); ++d) {
+      ++work_;
+      if (counting_.add(*d)) unmet_[*d] = static_cast<std::uint32_t>(lhs_.length(*d));
+      if (--unmet_[*d] == 0) fire(*d);
+    }
+  }
+  return members_;
+}

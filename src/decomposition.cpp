@@ -1,0 +1,11 @@
+// The three further answers about a decomposition, computed in turn.
+#include "decomposition.h"
+
+DecompositionAnswers answer_decomposition(const ParsedInput& input, const DecompositionOptions& options) {
+  DecompositionAnswers answers;
+  const std::size_t n = input.names.size();
+  answers.projections = project_onto_schemas(n, input.schemas, input.lhs, input.rhs, options.projection);
+  answers.repair = repair_decomposition(n, input.schemas, input.lhs, input.rhs, options.repair);
+  answers.join = chase_join(n, input.schemas, input.lhs, input.rhs, options.chase);
+  return answers;
+}

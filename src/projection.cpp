@@ -1,0 +1,235 @@
+// Minimal covers of the projections of F onto the schemas.
+//
+// Method: closures of left-side candidates, level by level (the Apriori
+// scheme). A set X inside schema Ri can be the left side of a left-minimal
+// dependency X -> A of the projection only when X is free: no b of X lies in
+// closure_F(X - b) (else X - b -> A already holds). Free sets are closed
+// under subsets, so the free sets of size k + 1 are found by extending free
+// sets of size k by a larger attribute outside their closure and looking up
+// the other k-subsets among the free sets of size k. Only attributes on some
+// left side of F are tried: one on no left side adds only itself to a
+// closure, so it is never in a minimal left side. For a free X, the
+// left-minimal dependencies are X -> A for A in closure_F(X) & Ri outside X
+// and outside every closure_F(X - b). Together they generate the projection:
+// any X -> A of it has a minimal X' <= X with A in closure_F(X'), and X' is
+// free. Dropping every dependency that the others imply (last first, so the
+// longer left sides go first) then gives a minimal cover; left sides stay
+// minimal, since minimality depends only on F.
+//
+// Cost: one closure under F per free set tried, each linear in the part of
+// F's index it touches, plus O(k log m) to look up the k-subsets among the m
+// free sets of the level; then one closure per found dependency under the
+// found list. The free sets are at most 2^w for a schema of width w and
+// reach it when F says little about the schema (a wide schema that no
+// dependency links); the work budget turns that case into "too large".
+#include "projection.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "closure_index.h"
+#include "preservation.h"
+
+namespace {
+
+using Id = std::uint32_t;
+using IdVector = std::vector<Id>;
+
+// One left-minimal dependency lhs -> attribute of a projection.
+struct LeftMinimal {
+  IdVector lhs;
+  Id attribute;
+};
+
+bool operator<(const LeftMinimal& a, const LeftMinimal& b) {
+  if (a.lhs.size() != b.lhs.size()) return a.lhs.size() < b.lhs.size();
+  if (a.lhs != b.lhs) return a.lhs < b.lhs;
+  return a.attribute < b.attribute;
+}
+
+// A budget of work units shared by the steps of one projection.
+struct Budget {
+  std::uint64_t limit;
+  std::uint64_t used = 0;
+  bool spend(std::uint64_t units) {
+    used += units;
+    return used <= limit;
+  }
+};
+
+// The level-wise search for the left-minimal dependencies of one schema.
+class FreeSetSearch {
+ public:
+  FreeSetSearch(ClosureIndex& f, const StampSet& in_schema, IdVector candidates, Budget& budget)
+      : f_(f), in_schema_(in_schema), candidates_(std::move(candidates)), budget_(budget) {}
+
+  // Fills `found` with every left-minimal dependency; returns false when the
+  // budget ran out first.
+  bool run(std::vector<LeftMinimal>& found) {
+    std::map<IdVector, IdVector> level;  // free sets of one size -> closure & Ri
+    IdVector empty;
+    IdVector closure = closure_in_schema(empty);
+    if (!budget_.spend(0)) return false;
+    for (Id a : closure) found.push_back(LeftMinimal{empty, a});
+    level.emplace(std::move(empty), std::move(closure));
+    while (!level.empty()) {
+      std::map<IdVector, IdVector> next;
+      for (const auto& [x, x_closure] : level) {
+        if (!extend(level, x, x_closure, next, found)) return false;
+      }
+      level = std::move(next);
+    }
+    return true;
+  }
+
+ private:
+  // Returns closure_F(x) & Ri, ascending, and charges its work.
+  IdVector closure_in_schema(const IdVector& x) {
+    const std::uint64_t before = f_.work();
+    IdVector inside;
+    for (Id a : f_.close(x)) {
+      if (in_schema_.contains(a)) inside.push_back(a);
+    }
+    std::sort(inside.begin(), inside.end());
+    budget_.spend(f_.work() - before + inside.size());
+    return inside;
+  }
+
+  // Tries every free extension of `x` by a larger candidate, adding it to
+  // `next` and its left-minimal dependencies to `found`.
+  bool extend(const std::map<IdVector, IdVector>& level, const IdVector& x, const IdVector& x_closure,
+              std::map<IdVector, IdVector>& next, std::vector<LeftMinimal>& found) {
+    auto first = x.empty() ? candidates_.begin() : std::upper_bound(candidates_.begin(), candidates_.end(), x.back());
+    for (auto b = first; b != candidates_.end(); ++b) {
+      if (std::binary_search(x_closure.begin(), x_closure.end(), *b)) continue;
+      IdVector y = x;
+      y.push_back(*b);
+      IdVector implied = x_closure;  // union of the closures of y's k-subsets
+      if (!subsets_free(level, y, implied)) continue;
+      IdVector y_closure = closure_in_schema(y);
+      if (!budget_.spend(y.size() * (1 + y.size()))) return false;
+      std::sort(implied.begin(), implied.end());
+      for (Id a : y_closure) {
+        if (!std::binary_search(y.begin(), y.end(), a) && !std::binary_search(implied.begin(), implied.end(), a)) {
+          found.push_back(LeftMinimal{y, a});
+        }
+      }
+      next.emplace(std::move(y), std::move(y_closure));
+    }
+    return true;
+  }
+
+  // Returns whether every k-subset y - c (c before the last) is free and
+  // does not imply c, adding their closures to `implied`.
+  static bool subsets_free(const std::map<IdVector, IdVector>& level, const IdVector& y, IdVector& implied) {
+    IdVector subset;
+    for (std::size_t skip = 0; skip + 1 < y.size(); ++skip) {
+      subset.clear();
+      for (std::size_t k = 0; k < y.size(); ++k) {
+        if (k != skip) subset.push_back(y[k]);
+      }
+      auto it = level.find(subset);
+      if (it == level.end() || std::binary_search(it->second.begin(), it->second.end(), y[skip])) return false;
+      implied.insert(implied.end(), it->second.begin(), it->second.end());
+    }
+    return true;
+  }
+
+  ClosureIndex& f_;
+  const StampSet& in_schema_;  // the attributes of Ri
+  IdVector candidates_;        // attributes of Ri on some left side of F, ascending
+  Budget& budget_;
+};
+
+// Returns the position of `id` in the ascending `schema`: its local id.
+Id local_id(const IdVector& schema, Id id) {
+  return static_cast<Id>(std::lower_bound(schema.begin(), schema.end(), id) - schema.begin());
+}
+
+// Drops every dependency of `found` (sorted) that the others imply, last
+// first, and merges the right sides of equal left sides. Closures run on
+// local ids (positions in `schema`), so their cost does not depend on the
+// number of attributes of the whole input. Returns false when the budget
+// ran out first.
+bool reduce_to_cover(const std::vector<LeftMinimal>& found, const IdVector& schema, Budget& budget,
+                     std::vector<CoverDependency>& cover) {
+  IdLists lhs;
+  IdLists rhs;
+  for (const LeftMinimal& d : found) {
+    for (Id a : d.lhs) lhs.ids.push_back(local_id(schema, a));
+    lhs.starts.push_back(static_cast<Id>(lhs.ids.size()));
+    rhs.ids.push_back(local_id(schema, d.attribute));
+    rhs.starts.push_back(static_cast<Id>(rhs.ids.size()));
+  }
+  ClosureIndex g(schema.size(), lhs, rhs);
+  std::vector<char> kept(found.size(), 1);
+  for (std::size_t i = found.size(); i-- > 0;) {
+    const std::uint64_t before = g.work();
+    g.close(lhs.begin(i), lhs.end(i), i);
+    if (g.in_closure(rhs.ids[i])) {
+      g.disable(i);
+      kept[i] = 0;
+    }
+    if (!budget.spend(g.work() - before)) return false;
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!kept[i]) continue;
+    if (cover.empty() || cover.back().lhs != found[i].lhs) cover.push_back(CoverDependency{found[i].lhs, {}});
+    cover.back().rhs.push_back(found[i].attribute);
+  }
+  return true;
+}
+
+// Computes the projection onto one schema within `budget`.
+SchemaProjection project_one(ClosureIndex& f, StampSet& in_schema, const std::vector<char>& on_left,
+                             const Id* begin, const Id* end, Budget& budget, std::size_t max_shown) {
+  SchemaProjection projection;
+  const IdVector schema(begin, end);
+  in_schema.reset();
+  IdVector candidates;
+  for (Id a : schema) {
+    in_schema.add(a);
+    if (on_left[a]) candidates.push_back(a);
+  }
+  std::vector<LeftMinimal> found;
+  FreeSetSearch search(f, in_schema, std::move(candidates), budget);
+  bool done = search.run(found);
+  if (done) {
+    std::sort(found.begin(), found.end());
+    done = reduce_to_cover(found, schema, budget, projection.cover);
+  }
+  projection.work = budget.used;
+  if (!done) {
+    projection.state = ListState::kTooLarge;
+    projection.cover.clear();
+    return projection;
+  }
+  projection.total = projection.cover.size();
+  if (projection.cover.size() > max_shown) {
+    projection.state = ListState::kTruncated;
+    projection.cover.resize(max_shown);
+  }
+  return projection;
+}
+
+}  // namespace
+
+std::vector<SchemaProjection> project_onto_schemas(std::size_t attribute_count, const IdLists& schemas,
+                                                   const IdLists& lhs, const IdLists& rhs,
+                                                   const ProjectionOptions& options) {
+  ClosureIndex f(attribute_count, lhs, rhs);
+  std::vector<char> on_left(attribute_count, 0);
+  for (Id a : lhs.ids) on_left[a] = 1;
+  StampSet in_schema(attribute_count);
+  std::vector<SchemaProjection> projections;
+  projections.reserve(schemas.size());
+  std::uint64_t left = options.work_total;
+  for (std::size_t j = 0; j < schemas.size(); ++j) {
+    Budget budget{std::min(options.work_per_schema, left)};
+    projections.push_back(project_one(f, in_schema, on_left, schemas.begin(j), schemas.end(j), budget, options.max_shown));
+    left -= std::min(left, budget.used);
+  }
+  return projections;
+}
