@@ -1,7 +1,8 @@
 // The page: takes the input from the text box, a file or a link, hands each
 // check to a worker, and shows the findings about the input, the verdict, the
-// dependencies (paged) with the explanation of the one selected, and the
-// output file, in English or Hungarian (texts.js).
+// dependencies (paged) with the explanation of the one selected, what each
+// schema enforces, a repair, the lossless join, and the output file, in
+// English or Hungarian (texts.js).
 'use strict';
 
 const kExamples = {
@@ -216,21 +217,25 @@ function openLink() {
 
 // ---- Checks and the worker
 
-// Starts a worker whose every message and error is handled only while it
-// belongs to the check on show: a worker replaced by a newer check can
-// still report (a script load cut short by terminate()), and must not touch
-// the newer one.
-function startWorker() {
+// Starts a worker for `role` of the check on show: 'worker' runs the check,
+// the table and the explanations; 'moreWorker' the further answers, which can
+// take long, on a copy of the input of its own. A worker's messages and
+// errors are handled only while it holds its role in the check on show: a
+// worker replaced by a newer check can still report (a script load cut short
+// by terminate()), and must not touch the newer one.
+function startWorker(role) {
   const worker = new Worker('worker.js');
+  const current = () => Boolean(state.check) && state.check[role] === worker;
   worker.onmessage = (event) => {
-    if (state.check && state.check.worker === worker) onWorkerMessage(event.data);
+    if (current()) onWorkerMessage(event.data, role);
   };
   worker.onerror = (event) => {
     event.preventDefault();
     worker.terminate();
-    if (!state.check || state.check.worker !== worker) return;
-    state.check.worker = null;
-    showFailure('worker', event.message || 'the worker failed to start');
+    if (!current()) return;
+    state.check[role] = null;
+    onWorkerMessage({type: 'error', id: state.check.id, failure: 'worker',
+      detail: event.message || 'the worker failed to start'}, role);
   };
   return worker;
 }
@@ -251,10 +256,11 @@ function runCheck() {
     worker.terminate();
     worker = null;
   }
+  previous?.moreWorker?.terminate();
   const {bytes, name} = inputBytes();
   const check = {id: ++state.nextId, worker: null, size: bytes.length, name, started: performance.now(),
-    busy: true, result: null, lostTotal: null, failure: null, diagnostics: null, lostOnly: true, offset: 0,
-    page: null, selected: null, trace: null, traceSeq: 0, pageSeq: 0};
+    moreWorker: null, busy: true, result: null, lostTotal: null, failure: null, diagnostics: null, lostOnly: true, offset: 0,
+    page: null, selected: null, trace: null, traceSeq: 0, pageSeq: 0, answers: null, answersAsked: false};
   state.check = check;
   clearAnswer();
   setBusy(true);
@@ -264,7 +270,8 @@ function runCheck() {
     showFailure('tooLarge', formatBytes(bytes.length), formatBytes(options.maxBytes));
     return;
   }
-  check.worker = worker || startWorker();
+  check.worker = worker || startWorker('worker');
+  check.bytes = bytes;
   const copy = bytes.slice().buffer;  // the worker takes the buffer over; keep the file for another check
   check.worker.postMessage({type: 'check', id: check.id, bytes: copy, maxFindings: options.findings}, [copy]);
   renderStatus();
@@ -280,6 +287,7 @@ function clearAnswer() {
   ui.deps.hidden = true;
   ui.trace.hidden = true;
   ui.outputPart.hidden = true;
+  $('more').hidden = true;
   ui.depsBody.replaceChildren();
   ui.traceBody.replaceChildren();
   ui.output.textContent = '';
@@ -292,16 +300,28 @@ function clearAnswer() {
 function showFailure(failure, ...args) {
   const check = state.check || (state.check = {id: ++state.nextId, size: 0, started: performance.now()});
   check.failure = {failure, args};
-  if (check.worker) check.worker.terminate();
+  check.worker?.terminate();
   check.worker = null;
+  check.moreWorker?.terminate();
+  check.moreWorker = null;
   clearAnswer();
   setBusy(false);
   renderCheck();
 }
 
-function onWorkerMessage(message) {
+function onWorkerMessage(message, role) {
   const check = state.check;
   if (message.id !== check.id) return;  // an answer to an older check
+  if (role === 'moreWorker') {
+    // Its failure concerns the further answers only; the rest stands.
+    check.answers = message.type === 'decomposition' ? message.answers : null;
+    check.answersFailure = message.type === 'error' ? message : null;
+    check.moreWorker?.terminate();
+    check.moreWorker = null;
+    if (message.ms !== undefined) ui.status.dataset.decompositionMs = String(Math.round(message.ms));
+    renderDecomposition();
+    return;
+  }
   if (message.type === 'result') {
     check.result = {preserved: message.preserved, output: new Uint8Array(message.output)};
     check.checkMs = performance.now() - check.started;
@@ -309,6 +329,7 @@ function onWorkerMessage(message) {
     ui.check.disabled = false;  // the list of lost dependencies may take long; Check may start over
     showOutput(check);
     renderCheck();
+    if (kMoreParts.some((id) => $(id).open)) askDecomposition();
   } else if (message.type === 'diagnostics') {
     check.diagnostics = message.diagnostics;
     renderDiagnostics(check);
@@ -384,6 +405,7 @@ function renderCheck() {
   renderDiagnostics(check);
   renderDeps();
   renderTrace(/*focus=*/false);
+  renderDecomposition();
 }
 
 function renderDiagnostics(check) {
@@ -586,6 +608,135 @@ function gainedText(trace) {
   return parts.length ? `${t('gainedBy')} ${parts.join('; ')}.` : '';
 }
 
+// ---- What each schema enforces, a repair, the lossless join: computed when
+// one of their sections is first opened, in a worker of their own, since on
+// a large input they take long (within the library's budgets) and the table
+// and the explanations must not wait for them.
+
+const kMoreParts = ['projections-part', 'repair-part', 'join-part'];
+
+function askDecomposition() {
+  const check = state.check;
+  if (!check || !check.result || check.failure || check.answersAsked) return;
+  check.answersAsked = true;
+  $('more').dataset.ready = 'false';
+  check.moreWorker = startWorker('moreWorker');
+  const copy = check.bytes.slice().buffer;
+  check.moreWorker.postMessage({type: 'decomposition', id: check.id, bytes: copy}, [copy]);
+  renderDecomposition();
+}
+
+const braces = (names) => `{${names.join(', ')}}`;
+const sides = (lhs, rhs) => `${lhs.join(', ')} -> ${rhs.join(', ')}`;
+
+function element(tag, text, className) {
+  const node = document.createElement(tag);
+  if (text !== undefined) node.textContent = text;
+  if (className) node.className = className;
+  return node;
+}
+
+function renderDecomposition() {
+  const check = state.check;
+  const more = $('more');
+  more.hidden = !check || !check.result || Boolean(check.failure);
+  if (more.hidden) return;
+  const bodies = kMoreParts.map((id) => document.querySelector(`#${id} .answer`));
+  const answers = check.answers;
+  if (check.answersFailure) {
+    const {failure, detail} = check.answersFailure;
+    for (const body of bodies) body.replaceChildren(element('p', failureText(failure, detail), 'error'));
+    more.dataset.ready = 'true';
+    return;
+  }
+  if (!answers) {
+    for (const body of bodies) body.replaceChildren(...(check.answersAsked ? [element('p', t('working'))] : []));
+    return;
+  }
+  bodies[0].replaceChildren(...projectionParts(answers.projections));
+  bodies[1].replaceChildren(...repairParts(answers.repair));
+  bodies[2].replaceChildren(...joinParts(answers.join));
+  more.dataset.ready = 'true';
+}
+
+function projectionParts(projections) {
+  if (projections.length === 0) return [element('p', t('noSchemas'))];
+  const list = element('ul', undefined, 'projections');
+  projections.forEach((p, j) => {
+    const note = p.state === 'too_large' ? t('projTooLarge') : p.state === 'truncated' ? t('projTruncated', p.cover.length)
+        : p.cover.length === 0 ? t('projNone') : '';
+    const item = element('li', `R${j + 1} = ${braces(p.schema)}:${note ? ` ${note}` : ''}`);
+    if (p.cover.length > 0) {
+      const cover = element('ul');
+      for (const d of p.cover) cover.appendChild(element('li', sides(d.lhs, d.rhs), 'dependency'));
+      item.appendChild(cover);
+    }
+    list.appendChild(item);
+  });
+  return [list];
+}
+
+function repairParts(repair) {
+  const said = {not_needed: 'repairNotNeeded', too_large: 'repairTooLarge', unverified: 'repairUnverified'};
+  if (repair.state !== 'repaired') return [element('p', t(said[repair.state] || 'repairTooLarge'))];
+  const list = element('ul', undefined, 'added');
+  for (const a of repair.added) list.appendChild(element('li', t('repairPreserves', braces(a.schema), sides(a.lhs, a.rhs))));
+  const check = element('button', t('repairCheck'));
+  check.type = 'button';
+  check.id = 'repair-check';
+  check.addEventListener('click', () => {
+    useText(repair.input.replace(/\r\n/g, '\n'));
+    runCheck();
+  });
+  const save = element('button', t('repairDownload'));
+  save.type = 'button';
+  save.id = 'repair-download';
+  save.addEventListener('click', () => saveFile(`${downloadBase()}.repaired.txt`, repair.input, 'text/plain'));
+  const actions = element('p', undefined, 'actions');
+  actions.append(check, save);
+  return [element('p', t('repairAdd')), list, actions];
+}
+
+function tableau(columns, rows) {
+  const table = element('table', undefined, 'tableau');
+  const head = element('tr');
+  head.appendChild(element('th', ''));
+  for (const name of columns) head.appendChild(element('th', name));
+  table.appendChild(element('thead')).appendChild(head);
+  const body = table.appendChild(element('tbody'));
+  rows.forEach((row, r) => {
+    const tr = element('tr');
+    tr.appendChild(element('th', `R${r + 1}`));
+    for (const value of row) tr.appendChild(element('td', value, value === 'a' ? 'a' : ''));
+    body.appendChild(tr);
+  });
+  const wrap = element('div', undefined, 'table-wrap');
+  wrap.appendChild(table);
+  return wrap;
+}
+
+function joinParts(join) {
+  const parts = [];
+  if (join.two_schemas) {
+    const two = join.two_schemas;
+    const holds = two.determines_first ? 1 : two.determines_second ? 2 : 0;
+    parts.push(element('p', t('joinTwo', braces(two.intersection), braces(two.closure), holds)));
+  }
+  if (join.shown) {
+    parts.push(element('p', t('joinTableau')), tableau(join.columns, join.initial));
+    join.steps.forEach((step, k) => {
+      parts.push(element('p', t('joinStep', k + 1, sides(step.lhs, step.rhs))), tableau(join.columns, step.rows));
+    });
+    if (join.steps_truncated) parts.push(element('p', t('joinStepsCut')));
+  } else if (join.state !== 'too_large') {
+    parts.push(element('p', t('joinNotShown')));
+  }
+  const verdict = join.state === 'lossless' ? t('joinLossless', join.full_row + 1)
+      : join.state === 'lossy' ? t('joinLossy') : t('joinTooLarge');
+  parts.push(element('p', verdict, `join-verdict ${join.state}`));
+  return parts;
+}
+
 // ---- Downloads of the whole list of lost dependencies
 
 function askExport(purpose) {
@@ -600,8 +751,7 @@ function csvField(text) {
 }
 
 function saveExport(purpose, rows) {
-  const check = state.check;
-  const base = check.name ? check.name.replace(/\.[^.]*$/, '') : 'input';
+  const base = downloadBase();
   const plain = (set) => set.text;
   let body;
   if (purpose === 'csv') {
@@ -618,10 +768,21 @@ function saveExport(purpose, rows) {
     }
     body = `${lines.join('\n')}\n`;
   }
-  const url = URL.createObjectURL(new Blob([body], {type: purpose === 'csv' ? 'text/csv' : 'text/plain'}));
+  saveFile(`${base}.lost.${purpose === 'csv' ? 'csv' : 'txt'}`, body, purpose === 'csv' ? 'text/csv' : 'text/plain');
+}
+
+// The name the downloads about the checked input start with.
+function downloadBase() {
+  const name = state.check?.name;
+  return name ? name.replace(/\.[^.]*$/, '') : 'input';
+}
+
+// Offers `body` as a download named `name`.
+function saveFile(name, body, type) {
+  const url = URL.createObjectURL(new Blob([body], {type}));
   const link = document.createElement('a');
   link.href = url;
-  link.download = `${base}.lost.${purpose === 'csv' ? 'csv' : 'txt'}`;
+  link.download = name;
   document.body.appendChild(link);
   link.click();
   link.remove();
@@ -654,6 +815,11 @@ for (const button of document.querySelectorAll('[data-lang]')) {
   button.addEventListener('click', () => setLanguage(button.dataset.lang));
 }
 window.addEventListener('hashchange', openLink);
+for (const id of kMoreParts) {
+  $(id).addEventListener('toggle', () => {
+    if ($(id).open) askDecomposition();
+  });
+}
 
 setLanguage(chooseLanguage());
 if (location.protocol === 'file:') {

@@ -6,8 +6,8 @@
 //
 // The page's worker drives one session at a time: it asks for an input
 // buffer, fills it, runs the check, copies the output out and frees it, asks
-// for the findings, and then for pages of rows or explanations as often as
-// it likes.
+// for the findings, and then for pages of rows, explanations or the further
+// answers about the decomposition as often as it likes.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decomposition.h"
+#include "decomposition_json.h"
 #include "diagnostics.h"
 #include "echo.h"
 #include "explanation.h"
@@ -368,6 +370,15 @@ EMSCRIPTEN_KEEPALIVE int fdp_explain(Session* session, std::size_t index, std::s
     }
     json += "]}";
   });
+}
+
+// Builds the JSON of the three further answers about the checked input:
+// what each schema enforces, a repair, and the lossless-join test, each
+// within the library's default budgets (see decomposition_json.h for the
+// shape).
+EMSCRIPTEN_KEEPALIVE int fdp_decomposition(Session* session) {
+  if (!session->checked) return kNotRun;
+  return guarded([&] { session->text = decomposition_json(session->input, answer_decomposition(session->input)); });
 }
 
 // Returns the last JSON answer and its length in bytes.

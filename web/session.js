@@ -71,11 +71,18 @@ function fdpExplain(mod, session, index, maxRows) {
   return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
 }
 
+// Returns what each schema enforces, a repair and the lossless-join test
+// (decomposition_json.h), or {error}.
+function fdpDecomposition(mod, session) {
+  const status = mod._fdp_decomposition(session);
+  return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
+}
+
 // Ends `session`, freeing its memory in the module.
 function fdpEnd(mod, session) {
   mod._fdp_session_delete(session);
 }
 
 if (typeof module !== 'undefined') {
-  module.exports = {fdpCheck, fdpDiagnostics, fdpLost, fdpRows, fdpExplain, fdpEnd};
+  module.exports = {fdpCheck, fdpDiagnostics, fdpLost, fdpRows, fdpExplain, fdpDecomposition, fdpEnd};
 }

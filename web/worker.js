@@ -1,5 +1,6 @@
 // The page's worker: runs the WebAssembly module off the main thread, so the
-// page stays responsive on large inputs. One session (the last input
+// page stays responsive on large inputs. The page runs a second one for the
+// further answers about the decomposition, which can take long. One session (the last input
 // checked) is kept for the pages of rows and the traces asked for later.
 // Every answer carries the id of the check it belongs to and, for rows and
 // traces, the request's `seq`, so the page can drop answers it no longer wants.
@@ -59,7 +60,21 @@ async function trace(message) {
   postMessage({type: 'trace', id: message.id, seq: message.seq, trace: result});
 }
 
-const kHandlers = {check: (m) => check(m.id, m.bytes, m.maxFindings), rows, trace};
+// Checks `bytes` in a session of its own and computes the further answers
+// about the decomposition: the page runs this in a worker of its own.
+async function decomposition(message) {
+  const mod = await loadModule();
+  const started = performance.now();
+  const checked = fdpCheck(mod, new Uint8Array(message.bytes));
+  if (checked.error) return fail(message.id, checked.error);
+  if (session) fdpEnd(mod, session);
+  session = checked.session;
+  const answers = fdpDecomposition(mod, session);
+  if (answers.error) return fail(message.id, answers.error);
+  postMessage({type: 'decomposition', id: message.id, answers, ms: performance.now() - started});
+}
+
+const kHandlers = {check: (m) => check(m.id, m.bytes, m.maxFindings), rows, trace, decomposition};
 
 onmessage = (event) => {
   const message = event.data;

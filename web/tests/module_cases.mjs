@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 const [siteDir, casesDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const require = createRequire(import.meta.url);
 const createFdpreserve = require(path.join(siteDir, 'fdpreserve_web.js'));
-const {fdpCheck, fdpDiagnostics, fdpLost, fdpRows, fdpExplain, fdpEnd} = require(path.join(siteDir, 'session.js'));
+const {fdpCheck, fdpDiagnostics, fdpLost, fdpRows, fdpExplain, fdpDecomposition, fdpEnd} = require(path.join(siteDir, 'session.js'));
 
 const mod = await createFdpreserve();
 let cases = 0;
@@ -75,6 +75,15 @@ const capped = fdpDiagnostics(mod, fdpCheck(mod, new TextEncoder().encode('A,,B,
 assert.equal(capped.findings.length, 1);
 assert.ok(capped.omitted > 0 && capped.omittedText.en !== '' && capped.omittedText.hu !== '');
 fdpEnd(mod, typo.session);
+
+// The further answers come as the library's JSON (its own tests check them
+// in detail): here, that the module hands them over for the textbook case.
+const zip = fdpCheck(mod, new TextEncoder().encode('Street, Zip\nCity, Zip\n\nCity, Street -> Zip\nZip -> City\n'));
+const answers = fdpDecomposition(mod, zip.session);
+assert.deepEqual(answers.repair.added, [{schema: ['City', 'Street', 'Zip'], lhs: ['City', 'Street'], rhs: ['Zip']}]);
+assert.equal(answers.join.state, 'lossless');
+assert.deepEqual(answers.projections.map((p) => p.cover.length), [0, 1]);
+fdpEnd(mod, zip.session);
 
 // Names are bytes: a name that is not UTF-8 and one with a quote and a tab
 // come through the JSON intact enough to show.

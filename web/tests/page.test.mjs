@@ -522,3 +522,91 @@ test('dark colour scheme; on a phone the tables fit and long sets wrap at their 
   assert.ok(layout.lines > 3, `Z takes ${layout.lines} lines`);
   await page.close();
 });
+
+test('the README\'s screenshot: a finding and a preserved dependency\'s explanation', async () => {
+  const page = await openPage();
+  await settled(page);
+  await page.fill('#input', 'A, B\nB, C\nC, D\nD, E\n\nA -> B\nB -> C\nC -> D\nD -> E\nE -> A\nAC -> E\n');
+  await page.click('#check');
+  await settled(page);
+  await page.click('#show-all');
+  await page.waitForSelector('#deps[data-ready="true"]');
+  await page.click('#deps-table tbody tr:nth-child(5) button');
+  await page.waitForSelector('#trace[data-ready="true"]');
+  assert.match(await page.textContent('#diagnostics li'), /^Line 11: "AC" is one attribute/);
+  assert.match(await page.textContent('#trace-end'), /the dependency is preserved/);
+  await page.screenshot({path: screenshot, fullPage: true});
+  await page.close();
+});
+
+test('what each schema enforces, a repair and the lossless join, in sections opened on demand', async () => {
+  const page = await openPage();
+  await settled(page);
+  await page.click('#example-lost');
+  await settled(page);
+  assert.equal(await page.isVisible('#more'), true);
+  assert.equal(await page.isVisible('#projections-part .answer'), false);
+  await page.click('#projections-part summary');
+  await page.waitForSelector('#more[data-ready="true"]');
+  const listed = (selector) => page.$$eval(selector, (items) => items.map((item) => item.innerText));
+  assert.deepEqual(await listed('#projections-part ul.projections > li'),
+      ['R1 = {Street, Zip}: none', 'R2 = {City, Zip}:\nZip -> City']);
+  await page.click('#repair-part summary');
+  assert.deepEqual(await listed('#repair-part ul.added > li'), ['{City, Street, Zip}: preserves City, Street -> Zip']);
+  await page.click('#join-part summary');
+  const join = await listed('#join-part .answer > p');
+  assert.equal(join[0], 'Two-schema test: R1 ∩ R2 = {Zip}, and {Zip}+ = {City, Zip}, which contains R2.');
+  assert.equal(join.at(-1), 'The join is lossless: row R1 holds a in every column.');
+  assert.deepEqual(await page.$$eval('#join-part table.tableau', (tables) => tables.map((table) =>
+    [...table.rows].map((tr) => [...tr.cells].map((td) => td.textContent).join(' ')))), [
+    [' City Street Zip', 'R1 b1 a a', 'R2 a b2 a'],
+    [' City Street Zip', 'R1 a a a', 'R2 a b2 a'],
+  ]);
+  // The same in Hungarian.
+  await page.click('button[data-lang="hu"]');
+  assert.equal(await page.textContent('#join-part .join-verdict'),
+      'Az összekapcsolás veszteségmentes: az R1 sor minden oszlopában a áll.');
+  await page.click('button[data-lang="en"]');
+  // The repaired input downloads, and checks as preserving.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#repair-download')]);
+  assert.equal(download.suggestedFilename(), 'input.repaired.txt');
+  const repaired = fs.readFileSync(await download.path());
+  assert.equal(repaired.toString(), 'Street, Zip\r\nCity, Zip\r\nCity, Street, Zip\r\n\r\nCity, Street -> Zip\r\nZip -> City\r\n');
+  assert.match(nativeOutput(repaired).toString(), /\r\nfuggosegorzo$/);
+  await page.click('#repair-check');
+  await settled(page);
+  assert.equal(await page.textContent('#verdict-word'), 'fuggosegorzo');
+  // The open sections follow the new check.
+  await page.waitForSelector('#more[data-ready="true"]');
+  assert.equal(await page.textContent('#repair-part .answer'), 'Nothing to repair: every dependency is preserved.');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('while the further answers take long, the table and the explanations still answer', async () => {
+  const page = await openPage();
+  await settled(page);
+  // A chain of schemas: its repair and lossless join take the module tens of
+  // seconds; its one lost dependency is found at once.
+  await page.setInputFiles('#file', {name: 'chain.txt', mimeType: 'text/plain', buffer: largeInput(3 * 1000 * 1000)});
+  await settled(page);
+  await page.click('#repair-part summary');
+  assert.equal(await page.textContent('#repair-part .answer'), 'Working…');
+  await page.click('#show-all');
+  await page.waitForSelector('#deps[data-ready="true"]');
+  await page.click('#page-next');
+  await page.waitForSelector('#deps[data-ready="true"]');
+  assert.match(await page.textContent('#page-range'), /^Rows 101–200 of /);
+  await page.click('#deps-table tbody tr:nth-child(1) button');
+  await page.waitForSelector('#trace[data-ready="true"]');
+  assert.match(await page.textContent('#trace-summary'),
+      /^attribute_100 -> attribute_101 lies inside R101 = \{attribute_100, attribute_101\}/);
+  assert.equal(await page.textContent('#repair-part .answer'), 'Working…');
+  // A new check gives up the old answers and computes its own.
+  await page.click('#example-lost');
+  await settled(page);
+  await page.waitForSelector('#more[data-ready="true"]');
+  assert.match(await page.textContent('#repair-part .answer'), /^Add these schemas:\{City, Street, Zip\}/);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
