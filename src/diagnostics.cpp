@@ -136,6 +136,16 @@ FirstUse first_uses(const ParsedInput& input) {
   return use;
 }
 
+// Returns whether `line` holds the arrow as the reader sees it once spaces
+// are gone: "-", any spaces, ">".
+bool has_arrow(std::string_view line) {
+  for (std::size_t dash = line.find('-'); dash != std::string_view::npos; dash = line.find('-', dash + 1)) {
+    const std::size_t next = line.find_first_not_of(' ', dash + 1);
+    if (next != std::string_view::npos && line[next] == '>') return true;
+  }
+  return false;
+}
+
 // Line numbers of the two sections, as the line pass found them.
 struct LineLayout {
   std::size_t first_dependency_line = 0;  // line of dependency 0
@@ -156,12 +166,12 @@ LineLayout scan_lines(std::string_view text, std::vector<Candidate>& out) {
     const std::string_view line(first, static_cast<std::size_t>(last - first));
     layout.last_line = number;
     if (section == InputSection::kSchemas) {
-      if (line.find("->") != std::string_view::npos) out.push_back(Candidate{FindingKind::kArrowInSchema, number});
+      if (has_arrow(line)) out.push_back(Candidate{FindingKind::kArrowInSchema, number});
       return;
     }
     if (layout.without_arrow.empty()) layout.first_dependency_line = number;
     const bool blank = line.find_first_not_of(' ') == std::string_view::npos;
-    const bool no_arrow = !blank && line.find("->") == std::string_view::npos;
+    const bool no_arrow = !blank && !has_arrow(line);
     layout.without_arrow.push_back(no_arrow);
     if (no_arrow) {
       const FindingKind kind =
@@ -213,9 +223,44 @@ void find_case_variants(const ParsedInput& input, const std::vector<std::size_t>
   }
 }
 
+// Returns false when no name can have a finding: every name is in a schema,
+// none holds a byte that some finding is about or is a run of one-letter
+// names, and no two names can differ only in case, since no name holds an
+// upper-case or none a lower-case letter. Then the names' first lines, which
+// cost a pass over all ids with a cache miss per occurrence on many distinct
+// names, are never needed. O(bytes of the distinct names + schema entries).
+bool may_have_name_findings(const ParsedInput& input) {
+  std::vector<char> in_schema(input.names.size(), 0);
+  for (Id a : input.schemas.ids) in_schema[a] = 1;
+  bool single_letter[256] = {};
+  bool odd_byte[256] = {};
+  for (char c : std::string_view("-()[]{};\t\r")) odd_byte[static_cast<unsigned char>(c)] = true;
+  for (int c = 0x80; c < 256; ++c) odd_byte[c] = true;
+  for (std::string_view name : input.names) {
+    if (name.size() == 1 && is_ascii_letter(name[0])) single_letter[static_cast<unsigned char>(name[0])] = true;
+  }
+  bool upper = false;
+  bool lower = false;
+  for (std::size_t a = 0; a < input.names.size(); ++a) {
+    const std::string_view name = input.names[a];
+    if (name.empty() || (!in_schema[a] && !input.schemas.ids.empty())) return true;
+    bool run_of_letters = name.size() > 1;
+    for (char ch : name) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (odd_byte[c]) return true;
+      upper = upper || (c >= 'A' && c <= 'Z');
+      lower = lower || (c >= 'a' && c <= 'z');
+      run_of_letters = run_of_letters && single_letter[c];
+    }
+    if (run_of_letters) return true;
+  }
+  return upper && lower;
+}
+
 // The per-name findings: a case variant, and at most one other per name; a
 // name in no schema that has a case variant is probably that variant.
 void find_name_findings(const ParsedInput& input, const LineLayout& layout, std::vector<Candidate>& out) {
+  if (!may_have_name_findings(input)) return;
   const FirstUse use = first_uses(input);
   const std::size_t d = input.names.size();
   std::vector<std::size_t> first_line(d, std::numeric_limits<std::size_t>::max());
@@ -304,6 +349,15 @@ std::string without_empty_names(std::string_view line) {
   return join(names_of(line.substr(0, arrow))) + " -> " + join(names_of(line.substr(arrow + 2)));
 }
 
+// Returns `text` with each run of spaces made one space.
+std::string one_space_apart(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c != ' ' || result.empty() || result.back() != ' ') result += c;
+  }
+  return result;
+}
+
 // Replaces every Unicode arrow of `text` with "->".
 std::string with_ascii_arrows(std::string_view text) {
   std::string result;
@@ -317,7 +371,7 @@ std::string with_ascii_arrows(std::string_view text) {
       result.append(text.substr(start, i - start));
     }
   }
-  return result;
+  return one_space_apart(result);
 }
 
 // A dependency line without "->", with the first mark that probably meant
@@ -326,7 +380,7 @@ std::string with_arrow_guessed(std::string_view line) {
   for (std::string_view mark : {"=>", "-", ">", "=", ":"}) {
     const std::size_t at = line.find(mark);
     if (at != std::string_view::npos) {
-      return std::string(line.substr(0, at)) + " -> " + std::string(line.substr(at + mark.size()));
+      return one_space_apart(std::string(line.substr(0, at)) + " -> " + std::string(line.substr(at + mark.size())));
     }
   }
   return std::string();

@@ -3,7 +3,9 @@
 // file, which this report never touches, keeps byte order.
 #include "explain_text.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "finding_text.h"
 #include "natural_order.h"
@@ -59,6 +61,29 @@ void write_folded(std::ostream& out, const GrowthRow& row) {
   const char* reason = row.kind == GrowthRowKind::kEmptyMeet ? "Z \xE2\x88\xA9 Ri is empty"
                                                              : "Z \xE2\x88\xA9 Ri unchanged since its last step";
   out << "  " << schema_range(row) << ": " << reason << ", nothing to add.\n";
+}
+
+// Writes where each right-side attribute of the dependency came from: X, or
+// the step that gained it; those never reached are the missing ones.
+void write_right_side_sources(std::ostream& out, const ParsedInput& input, const DependencyExplanation& e,
+                              const ExplainTextOptions& options) {
+  std::vector<std::pair<std::string_view, std::size_t>> sources;
+  for (std::size_t k = 0; k < e.gained_by.size(); ++k) {
+    if (e.gained_by[k] != kNotGained) sources.emplace_back(input.names[input.rhs.begin(e.index)[k]], e.gained_by[k]);
+  }
+  if (sources.empty()) return;
+  std::sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) { return natural_less(a.first, b.first); });
+  out << "Right side:";
+  for (std::size_t k = 0; k < sources.size() && k < options.max_names; ++k) {
+    out << (k == 0 ? " " : "; ") << (sources[k].first.empty() ? "\"\"" : std::string(sources[k].first));
+    if (sources[k].second == kInStart) {
+      out << " is in X";
+    } else {
+      out << " from step " << e.rows[sources[k].second].step;
+    }
+  }
+  if (sources.size() > options.max_names) out << "; ... (" << sources.size() << " in all)";
+  out << ".\n";
 }
 
 }  // namespace
@@ -133,6 +158,7 @@ void write_growth_section(std::ostream& out, const ParsedInput& input, const Dep
   } else {
     out << braced(input, explanation.missing, options) << " is not in Z: the dependency is lost.\n";
   }
+  write_right_side_sources(out, input, explanation, options);
 }
 
 void write_explanation(std::ostream& out, std::string_view text, const ParsedInput& input, bool preserved,

@@ -58,7 +58,7 @@ GrowthTrace trace_growth(std::size_t attribute_count, const IdLists& schemas, co
 enum class GrowthRowKind {
   kStep,       // Ri was visited: (Z & Ri)+ was computed
   kEmptyMeet,  // Ri skipped, and any schemas after it folded into the row: Z & Ri is empty
-  kUnchanged,  // Ri skipped, likewise: Z & Ri has not changed since Ri's last step
+  kUnchanged,  // Ri skipped, likewise: Z & Ri has not changed since the end of Ri's last step
 };
 
 // One row of the growth table: one step, or a run of consecutive schemas of

@@ -170,3 +170,140 @@ TEST(ExplainLostTest, AgreesWithReferenceOnRandomInputs) {
   EXPECT_GT(lost_total, 1000);
   EXPECT_GT(multi_pass, 20);
 }
+
+namespace {
+
+// One visit of the reference growth: pass, schema, Z & Ri before it, its
+// closure under all dependencies, and what it adds.
+struct ReferenceVisit {
+  std::size_t pass;
+  std::size_t schema;
+  AttributeSet known;
+  AttributeSet closure;
+  AttributeSet gained;
+};
+
+// The textbook Z-growth of `x` visiting every schema in every pass, as a
+// student writes it down.
+std::vector<ReferenceVisit> reference_visits(const Decomposition& r, const DependencyList& f, AttributeSet& z) {
+  std::vector<ReferenceVisit> visits;
+  for (std::size_t pass = 1;; ++pass) {
+    bool grew = false;
+    for (std::size_t j = 0; j < r.size(); ++j) {
+      ReferenceVisit v{pass, j, metszet(z, r[j]), {}, {}};
+      v.closure = lezaras(f, v.known);
+      v.gained = set_minus(metszet(v.closure, r[j]), z);
+      grew = grew || !v.gained.empty();
+      z = osszead(z, v.gained);
+      visits.push_back(std::move(v));
+    }
+    if (!grew) return visits;
+  }
+}
+
+}  // namespace
+
+// Every dependency's table, preserved or lost, laid over the reference growth
+// that visits every schema: each step must be that visit with the same sets,
+// and each folded schema a visit that adds nothing for the reason given.
+TEST(ExplainDependencyTest, AgreesWithReferenceGrowthOnRandomInputs) {
+  const Shape shapes[] = {{3, 3, 4, 2}, {4, 4, 6, 3}, {5, 5, 8, 3}, {6, 6, 10, 4}, {8, 8, 12, 3}, {10, 10, 15, 4}};
+  int preserved_with_steps = 0;
+  int folded_unchanged = 0;
+  int folded_empty = 0;
+  for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string text = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
+    const ParsedInput input = parse_text(text);
+    Decomposition r;
+    DependencyList f;
+    to_name_sets(input, r, f);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      const std::string where = "seed " + std::to_string(seed) + ", dependency " + std::to_string(i) + ", input:\n" + text;
+      AttributeSet z = f[i].bal;
+      const std::vector<ReferenceVisit> visits = reference_visits(r, f, z);
+      const DependencyExplanation e =
+          explain_dependency(input.names.size(), input.schemas, input.lhs, input.rhs, i, 100000);
+      ASSERT_FALSE(e.truncated) << where;
+      std::size_t next = 0;
+      std::vector<AttributeSet> known_at_last_step(r.size());  // Z & Rj at the end of Rj's last step
+      std::vector<bool> stepped(r.size(), false);
+      std::size_t steps = 0;
+      for (const GrowthRow& row : e.rows) {
+        for (std::size_t j = row.first_schema; j <= row.last_schema; ++j, ++next) {
+          ASSERT_LT(next, visits.size()) << where;
+          const ReferenceVisit& v = visits[next];
+          ASSERT_EQ(row.pass, v.pass) << where;
+          ASSERT_EQ(j, v.schema) << where;
+          if (row.kind == GrowthRowKind::kStep) {
+            EXPECT_EQ(row.step, ++steps) << where;
+            EXPECT_EQ(written(name_set(input, row.known)), written(v.known)) << where;
+            EXPECT_EQ(written(name_set(input, row.closure_in_schema)), written(metszet(v.closure, r[j]))) << where;
+            EXPECT_EQ(written(name_set(input, row.closure_outside)), written(set_minus(v.closure, r[j]))) << where;
+            EXPECT_EQ(written(name_set(input, row.gained)), written(v.gained)) << where;
+            known_at_last_step[j] = osszead(v.known, v.gained);  // Z & Ri after the step
+            stepped[j] = true;
+            continue;
+          }
+          EXPECT_TRUE(v.gained.empty()) << where;
+          if (row.kind == GrowthRowKind::kEmptyMeet) {
+            EXPECT_TRUE(v.known.empty()) << where;
+            ++folded_empty;
+          } else {
+            EXPECT_TRUE(stepped[j] && v.known == known_at_last_step[j] && !v.known.empty()) << where;
+            ++folded_unchanged;
+          }
+        }
+      }
+      ASSERT_EQ(next, visits.size()) << where;
+      const AttributeSet missing = set_minus(f[i].jobb, z);
+      EXPECT_EQ(written(name_set(input, e.reached)), written(z)) << where;
+      EXPECT_EQ(written(name_set(input, e.missing)), written(missing)) << where;
+      EXPECT_EQ(e.preserved, missing.empty()) << where;
+      EXPECT_EQ(e.passes, r.empty() ? 1 : visits.back().pass) << where;
+      std::size_t embedding = kNoSchema;
+      for (std::size_t j = r.size(); j-- > 0;) {
+        if (reszhalmaz(osszead(f[i].bal, f[i].jobb), r[j])) embedding = j;
+      }
+      EXPECT_EQ(e.embedding_schema, embedding) << where;
+      // Which row brought each right-side attribute into Z.
+      ASSERT_EQ(e.gained_by.size(), input.rhs.length(i)) << where;
+      for (std::size_t k = 0; k < e.gained_by.size(); ++k) {
+        const std::uint32_t a = input.rhs.begin(i)[k];
+        const std::string name(input.names[a]);
+        if (f[i].bal.count(name)) {
+          EXPECT_EQ(e.gained_by[k], kInStart) << where;
+        } else if (!z.count(name)) {
+          EXPECT_EQ(e.gained_by[k], kNotGained) << where;
+        } else {
+          ASSERT_LT(e.gained_by[k], e.rows.size()) << where;
+          const std::vector<std::uint32_t>& gained = e.rows[e.gained_by[k]].gained;
+          EXPECT_TRUE(std::find(gained.begin(), gained.end(), a) != gained.end()) << where;
+        }
+      }
+      if (e.preserved && steps > 0 && e.embedding_schema == kNoSchema) ++preserved_with_steps;
+    }
+  }
+  // Preserved dependencies that need the growth, and both reasons for
+  // folding, must be common, or the check proves little.
+  EXPECT_GT(preserved_with_steps, 500);
+  EXPECT_GT(folded_unchanged, 500);
+  EXPECT_GT(folded_empty, 500);
+}
+
+TEST(ExplainDependencyTest, StopsAtMaxRows) {
+  const ParsedInput input = parse_text("A,B\nB,C\n\nA->B\nB->C\nC->A\n");
+  for (std::size_t max_rows = 0; max_rows < 4; ++max_rows) {
+    const DependencyExplanation e = explain_dependency(input.names.size(), input.schemas, input.lhs, input.rhs, 2, max_rows);
+    EXPECT_TRUE(e.truncated) << max_rows;
+    EXPECT_EQ(e.rows.size(), max_rows);
+    EXPECT_TRUE(e.missing.empty());
+  }
+  // C -> A: pass 1 skips R1 and steps in R2, pass 2 steps in R1 and skips R2,
+  // pass 3 skips both as one row: five rows.
+  const DependencyExplanation whole = explain_dependency(input.names.size(), input.schemas, input.lhs, input.rhs, 2, 5);
+  EXPECT_FALSE(whole.truncated);
+  EXPECT_EQ(whole.rows.size(), 5u);
+  EXPECT_EQ(whole.passes, 3u);
+  EXPECT_TRUE(whole.preserved);
+}

@@ -149,10 +149,10 @@ void run_scenarios(const std::vector<Scenario>& scenarios) {
 TEST(RunToolTest, CommandLine) {
   const Folder input{{"input.txt", kExample}};
   run_scenarios({
-      {"no arguments", input, {}, kExitUsage, "", "usage: fdpreserve INPUT OUTPUT\n", input},
-      {"one argument", input, {"input.txt"}, kExitUsage, "", "usage: fdpreserve INPUT OUTPUT\n", input},
-      {"--help", input, {"--help"}, kExitOk, "usage: fdpreserve INPUT OUTPUT\n", "", input},
-      {"-h", input, {"-h"}, kExitOk, "usage: fdpreserve INPUT OUTPUT\n", "", input},
+      {"no arguments", input, {}, kExitUsage, "", "usage: fdpreserve [--explain] INPUT OUTPUT\n", input},
+      {"one argument", input, {"input.txt"}, kExitUsage, "", "usage: fdpreserve [--explain] INPUT OUTPUT\n", input},
+      {"--help", input, {"--help"}, kExitOk, "usage: fdpreserve [--explain] INPUT OUTPUT\n", "", input},
+      {"-h", input, {"-h"}, kExitOk, "usage: fdpreserve [--explain] INPUT OUTPUT\n", "", input},
       {"--version", input, {"--version"}, kExitOk, "fdpreserve 1.", "", input},
       {"--help among more arguments is a file name",
        input,
@@ -168,6 +168,15 @@ TEST(RunToolTest, CommandLine) {
        "",
        "",
        {{"input.txt", kExample}, {"output.txt", kExampleOutput}}},
+      {"--explain writes the same output and the report",
+       input,
+       {"--explain", "input.txt", "output.txt"},
+       kExitOk,
+       "Input diagnostics: none\n",
+       "",
+       {{"input.txt", kExample}, {"output.txt", kExampleOutput}}},
+      {"--explain with one operand", input, {"--explain", "input.txt"}, kExitUsage, "",
+       "usage: fdpreserve [--explain] INPUT OUTPUT\n", input},
   });
 }
 
