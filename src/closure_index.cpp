@@ -37,26 +37,31 @@ ClosureIndex::ClosureIndex(std::size_t attribute_count, const IdLists& lhs, cons
   }
 }
 
+void ClosureIndex::join(std::uint32_t id) {
+  if (!in_closure_.add(id)) return;
+  members_.push_back(id);
+  if (goal_ != nullptr && goal_->contains(id) && goal_left_ > 0) --goal_left_;
+}
+
 void ClosureIndex::fire(std::size_t dependency) {
   if (disabled_[dependency] || dependency == skipped_) return;
   for (const std::uint32_t* b = rhs_.begin(dependency); b != rhs_.end(dependency); ++b) {
     ++work_;
-    if (in_closure_.add(*b)) members_.push_back(*b);
+    join(*b);
   }
 }
 
-const std::vector<std::uint32_t>& ClosureIndex::close(const std::uint32_t* begin, const std::uint32_t* end,
-                                                      std::size_t skipped) {
+void ClosureIndex::run(const std::uint32_t* begin, const std::uint32_t* end, std::size_t skipped) {
   in_closure_.reset();
   counting_.reset();
   members_.clear();
   skipped_ = skipped;
   for (const std::uint32_t* a = begin; a != end; ++a) {
     ++work_;
-    if (in_closure_.add(*a)) members_.push_back(*a);
+    join(*a);
   }
   for (std::uint32_t dependency : unconditional_) fire(dependency);
-  for (std::size_t next = 0; next < members_.size(); ++next) {
+  for (std::size_t next = 0; next < members_.size() && !(goal_ != nullptr && goal_left_ == 0); ++next) {
     const std::uint32_t a = members_[next];
     for (const std::uint32_t* d = uses_.begin(a); d != uses_.end(a); ++d) {
       ++work_;
@@ -64,5 +69,21 @@ const std::vector<std::uint32_t>& ClosureIndex::close(const std::uint32_t* begin
       if (--unmet_[*d] == 0) fire(*d);
     }
   }
+}
+
+const std::vector<std::uint32_t>& ClosureIndex::close(const std::uint32_t* begin, const std::uint32_t* end,
+                                                      std::size_t skipped) {
+  goal_ = nullptr;
+  run(begin, end, skipped);
   return members_;
+}
+
+bool ClosureIndex::close_until(const std::uint32_t* begin, const std::uint32_t* end, const StampSet& goal,
+                               std::size_t goal_size) {
+  goal_ = &goal;
+  goal_left_ = goal_size;
+  run(begin, end, kNoDependency);
+  const bool reached = goal_left_ == 0;
+  goal_ = nullptr;
+  return reached;
 }

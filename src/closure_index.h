@@ -34,6 +34,14 @@ class ClosureIndex {
                                           std::size_t skipped = kNoDependency) {
     return close(start.data(), start.data() + start.size(), skipped);
   }
+  // Computes the closure of the ids [begin, end) as close() does, but stops
+  // as soon as it holds all `goal_size` ids of `goal`: then the members are
+  // only part of the closure, though all of the goal. Returns whether it
+  // stopped so; the members are valid until the next call.
+  bool close_until(const std::uint32_t* begin, const std::uint32_t* end, const StampSet& goal,
+                   std::size_t goal_size);
+  // Returns the members of the last closure, in the order reached.
+  const std::vector<std::uint32_t>& members() const { return members_; }
   // Returns whether `id` is in the last closure computed.
   bool in_closure(std::uint32_t id) const { return in_closure_.contains(id); }
   // Leaves dependency `dependency` out of every later closure.
@@ -46,6 +54,9 @@ class ClosureIndex {
 
  private:
   void fire(std::size_t dependency);
+  void join(std::uint32_t id);
+  // Runs the closure from [begin, end) until done or the goal is reached.
+  void run(const std::uint32_t* begin, const std::uint32_t* end, std::size_t skipped);
 
   const IdLists& lhs_;
   const IdLists& rhs_;
@@ -57,6 +68,8 @@ class ClosureIndex {
   StampSet counting_;                   // dependencies whose `unmet_` is live in this closure
   std::vector<std::uint32_t> unmet_;    // per dependency: left-side attributes not yet reached
   std::vector<std::uint32_t> members_;  // the last closure, in the order reached
+  const StampSet* goal_ = nullptr;      // ids whose arrival ends close_until
+  std::size_t goal_left_ = 0;           // ids of the goal not yet reached; 0 = stop
   std::uint64_t work_ = 0;
 };
 

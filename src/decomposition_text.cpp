@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,6 +30,7 @@ struct Phrases {
   const char* add;
   const char* preserves;
   const char* repaired_input;
+  const char* repaired_input_too_long;
   const char* join_title;
   const char* join_meaning;
   const char* two_schema_test;
@@ -61,6 +63,7 @@ constexpr Phrases kEnglish = {
     "add ",
     ": preserves ",
     "The repaired input, ready to check:",
+    "To check the repair, add these schemas to the input after its last schema line.",
     "Lossless join",
     "Whether joining the schemas gives back exactly the original relation, with no spurious rows; decided by the "
     "chase on the tableau.",
@@ -95,6 +98,7 @@ constexpr Phrases kHungarian = {
     "hozzáadandó ",
     ": megőrzi: ",
     "A javított bemenet, ellenőrzésre készen:",
+    "A javítás ellenőrzéséhez ezeket a sémákat a bemenet utolsó sémasora után kell beírni.",
     "Veszteségmentes összekapcsolás",
     "Visszaadja-e a sémák természetes összekapcsolása pontosan az eredeti relációt, fölös sorok nélkül; a tábla "
     "üldözésével (chase) dől el.",
@@ -166,7 +170,8 @@ void write_projections(const ParsedInput& input, const std::vector<SchemaProject
   }
 }
 
-void write_repair(const ParsedInput& input, const Repair& repair, const Phrases& p, std::ostream& out) {
+void write_repair(const ParsedInput& input, const Repair& repair, std::size_t max_input_lines, const Phrases& p,
+                  std::ostream& out) {
   out << p.repair_title << '\n' << p.repair_meaning << '\n';
   switch (repair.state) {
     case RepairState::kNotNeeded:
@@ -188,6 +193,11 @@ void write_repair(const ParsedInput& input, const Repair& repair, const Phrases&
     write_dependency(input, a.lhs, a.rhs, out);
     out << '\n';
   }
+  const std::size_t lines = input.schemas.size() + repair.added.size() + 1 + input.lhs.size();
+  if (lines > max_input_lines) {
+    out << p.repaired_input_too_long << '\n';
+    return;
+  }
   out << p.repaired_input << '\n';
   std::ostringstream text;
   write_repaired_input(input, repair, text);
@@ -204,6 +214,13 @@ void write_repair(const ParsedInput& input, const Repair& repair, const Phrases&
   }
 }
 
+// Returns the width of `text` on a terminal, counting each UTF-8 character
+// once (bytes 10xxxxxx continue a character).
+std::size_t display_width(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // Writes the tableau as a table: a header of attribute names, then one line
 // per row, columns padded to their widest entry.
 void write_tableau(const ParsedInput& input, const Tableau& t, std::ostream& out) {
@@ -214,13 +231,13 @@ void write_tableau(const ParsedInput& input, const Tableau& t, std::ostream& out
   const std::string row_label_blank(std::to_string(t.rows).size() + 1, ' ');
   std::vector<std::size_t> width(t.columns);
   for (std::size_t c = 0; c < t.columns; ++c) {
-    width[c] = input.names[c].size();
+    width[c] = display_width(input.names[c]);
     for (std::size_t r = 0; r < t.rows; ++r) width[c] = std::max(width[c], cell_text(r, c).size());
   }
   auto write_line = [&](std::string line, auto entry) {
     for (std::size_t c = 0; c < t.columns; ++c) {
       const std::string text = entry(c);
-      line += "  " + text + std::string(width[c] - text.size(), ' ');
+      line += "  " + text + std::string(width[c] - display_width(text), ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
@@ -283,16 +300,16 @@ void write_join(const ParsedInput& input, const ChaseResult& join, const Phrases
 }  // namespace
 
 void write_decomposition_text(const ParsedInput& input, const DecompositionAnswers& answers, Language language,
-                              std::ostream& out) {
+                              std::ostream& out, const DecompositionOptions& options) {
   const Phrases& p = language == Language::kHungarian ? kHungarian : kEnglish;
   write_projections(input, answers.projections, p, out);
   out << '\n';
-  write_repair(input, answers.repair, p, out);
+  write_repair(input, answers.repair, options.max_text_input_lines, p, out);
   out << '\n';
   write_join(input, answers.join, p, out);
 }
 
 void write_decomposition_text(const ParsedInput& input, std::ostream& out, Language language,
                               const DecompositionOptions& options) {
-  write_decomposition_text(input, answer_decomposition(input, options), language, out);
+  write_decomposition_text(input, answer_decomposition(input, options), language, out, options);
 }

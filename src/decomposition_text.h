@@ -16,10 +16,11 @@ enum class Language { kEnglish, kHungarian };
 // to add, the dependencies each one preserves, the repaired input), and the
 // lossless-join test (two-schema test, the chase's tableau step by step when
 // it was recorded, the verdict). Budget states are written as such ("more
-// than N dependencies; shown: the first N", "too large to list"). Lines end
-// in LF. An input without schemas gets the three headings and "no schemas".
+// than N dependencies; shown: the first N", "too large to list"); the
+// repaired input only up to options.max_text_input_lines lines. Lines end
+// in LF. An input without schemas says so in the first and last sections.
 void write_decomposition_text(const ParsedInput& input, const DecompositionAnswers& answers, Language language,
-                              std::ostream& out);
+                              std::ostream& out, const DecompositionOptions& options = DecompositionOptions{});
 
 // Computes the answers of `input` with `options` and writes them as above.
 void write_decomposition_text(const ParsedInput& input, std::ostream& out, Language language = Language::kEnglish,

@@ -80,8 +80,7 @@ class ChaseTableau {
     Id a = symbol(a_row, column);
     Id b = symbol(b_row, column);
     if (a == b) return false;
-    // An a wins; between two b symbols the lower row's.
-    if (distinguished_[b] > distinguished_[a] || (distinguished_[b] == distinguished_[a] && b < a)) std::swap(a, b);
+    if (outranks(b, a)) std::swap(a, b);
     if (distinguished_[a] && joined_[column]) count_new_a_cells(b);
     parent_[b] = a;
     std::swap(next_[a], next_[b]);
@@ -123,6 +122,12 @@ class ChaseTableau {
       cell = parent_[cell];
     }
     return cell;
+  }
+
+  // Returns whether class `x` names the merged class rather than `y`: an a
+  // wins, and between two b symbols the lower row's.
+  bool outranks(Id x, Id y) const {
+    return std::make_pair(!distinguished_[x], x) < std::make_pair(!distinguished_[y], y);
   }
 
   // Counts the cells of b class `root`, about to become a, into their rows.

@@ -66,9 +66,13 @@ struct ChaseResult {
 };
 
 // Decides by the chase whether the natural join of `schemas` is lossless
-// under F = {lhs[i] -> rhs[i]} (see lossless_join.cpp for the method and its
-// cost). Ids are below `attribute_count`. No schemas give kLossy, since no
-// join is formed; one schema is lossless at once.
+// under F = {lhs[i] -> rhs[i]}. Ids are below `attribute_count`. No schemas
+// give kLossy, since no join is formed; one schema is lossless at once.
+// Cost: memory of k x n cells for k schemas and n attributes (bounded by
+// options.max_cells, plus a copy per recorded step on small tableaux); time
+// O(k x ||F||) expected for the first pass over F, later passes only for
+// dependencies whose left side changed, at most k x n + 1 passes; bounded
+// by options.work. lossless_join.cpp explains the method.
 ChaseResult chase_join(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
                        const ChaseOptions& options = ChaseOptions{});
 

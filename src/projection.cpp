@@ -17,16 +17,18 @@
 // minimal, since minimality depends only on F.
 //
 // Cost: one closure under F per free set tried, each linear in the part of
-// F's index it touches, plus O(k log m) to look up the k-subsets among the m
-// free sets of the level; then one closure per found dependency under the
-// found list. The free sets are at most 2^w for a schema of width w and
+// F's index it touches and stopped once it holds the whole schema (or
+// linear in its size, when an earlier schema tried the same set and its
+// closure was kept), plus O(k^2) expected to look up the k-subsets of a
+// candidate of size k in the hash table of the level; then one closure per
+// found dependency under the found list. The free sets are at most 2^w for a schema of width w and
 // reach it when F says little about the schema (a wide schema that no
 // dependency links); the work budget turns that case into "too large".
 #include "projection.h"
 
 #include <algorithm>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "closure_index.h"
@@ -59,23 +61,89 @@ struct Budget {
   }
 };
 
+struct IdVectorHash {
+  std::size_t operator()(const IdVector& ids) const {
+    // Each id goes through the SplitMix64 finaliser: sets of small ids
+    // differ only in low bits, which a plain multiplicative hash leaves in
+    // the low bits of the result.
+    std::uint64_t h = ids.size();
+    for (Id a : ids) {
+      h = (h ^ a) + 0x9e3779b97f4a7c15ULL;
+      h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+      h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+      h ^= h >> 31;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+};
+
+// Closures under F of left-side candidates, kept across schemas: closure_F
+// does not depend on the schema, and schemas that share attributes try the
+// same small sets again. Only a set whose attributes all lie in two or more
+// schemas can be tried again, so only those are kept (keeping costs more
+// than a short closure). A kept closure costs its size in work units
+// instead of a closure's; at most `max_ids` ids are kept.
+class ClosureMemo {
+ public:
+  ClosureMemo(ClosureIndex& f, std::vector<char> shared, std::size_t max_ids)
+      : f_(f), shared_(std::move(shared)), max_ids_(max_ids) {}
+
+  // Returns closure_F(x), unordered, or a part of it that holds all of the
+  // schema (`in_schema`, `schema_size` ids); adds its cost to `units`.
+  const IdVector& closure(const IdVector& x, const StampSet& in_schema, std::size_t schema_size,
+                          std::uint64_t& units) {
+    const bool keep = std::all_of(x.begin(), x.end(), [&](Id a) { return shared_[a]; });
+    if (keep) {
+      auto it = kept_.find(x);
+      if (it != kept_.end()) {
+        units += x.size() + it->second.size();
+        return it->second;
+      }
+    }
+    const std::uint64_t before = f_.work();
+    const bool partial = f_.close_until(x.data(), x.data() + x.size(), in_schema, schema_size);
+    units += f_.work() - before;
+    const IdVector& members = f_.members();
+    // A closure cut short at the whole schema is no use to another schema.
+    if (!keep || partial || kept_ids_ + x.size() + members.size() > max_ids_) return members;
+    kept_ids_ += x.size() + members.size();
+    return kept_.emplace(x, members).first->second;
+  }
+
+ private:
+  ClosureIndex& f_;
+  std::vector<char> shared_;  // per attribute: in two or more schemas
+  std::size_t max_ids_;
+  std::size_t kept_ids_ = 0;  // ids held by kept_, keys included
+  std::unordered_map<IdVector, IdVector, IdVectorHash> kept_;
+};
+
+// The free sets of one size, each with closure_F(X) & Ri, ascending.
+using Level = std::unordered_map<IdVector, IdVector, IdVectorHash>;
+
+// Work units charged per candidate set on top of its closure: its copies,
+// lookups and table entry, which cost as much as a closure of a few dozen
+// units (measured on wide schemas whose every subset is free).
+constexpr std::uint64_t kCandidateUnits = 48;
+
 // The level-wise search for the left-minimal dependencies of one schema.
 class FreeSetSearch {
  public:
-  FreeSetSearch(ClosureIndex& f, const StampSet& in_schema, IdVector candidates, Budget& budget)
-      : f_(f), in_schema_(in_schema), candidates_(std::move(candidates)), budget_(budget) {}
+  FreeSetSearch(ClosureMemo& f, const StampSet& in_schema, std::size_t schema_size, IdVector candidates,
+                Budget& budget)
+      : f_(f), in_schema_(in_schema), schema_size_(schema_size), candidates_(std::move(candidates)), budget_(budget) {}
 
   // Fills `found` with every left-minimal dependency; returns false when the
   // budget ran out first.
   bool run(std::vector<LeftMinimal>& found) {
-    std::map<IdVector, IdVector> level;  // free sets of one size -> closure & Ri
+    Level level;
     IdVector empty;
     IdVector closure = closure_in_schema(empty);
     if (!budget_.spend(0)) return false;
     for (Id a : closure) found.push_back(LeftMinimal{empty, a});
     level.emplace(std::move(empty), std::move(closure));
     while (!level.empty()) {
-      std::map<IdVector, IdVector> next;
+      Level next;
       for (const auto& [x, x_closure] : level) {
         if (!extend(level, x, x_closure, next, found)) return false;
       }
@@ -87,29 +155,30 @@ class FreeSetSearch {
  private:
   // Returns closure_F(x) & Ri, ascending, and charges its work.
   IdVector closure_in_schema(const IdVector& x) {
-    const std::uint64_t before = f_.work();
+    std::uint64_t units = 0;
     IdVector inside;
-    for (Id a : f_.close(x)) {
+    for (Id a : f_.closure(x, in_schema_, schema_size_, units)) {
       if (in_schema_.contains(a)) inside.push_back(a);
     }
     std::sort(inside.begin(), inside.end());
-    budget_.spend(f_.work() - before + inside.size());
+    budget_.spend(units + inside.size());
     return inside;
   }
 
   // Tries every free extension of `x` by a larger candidate, adding it to
   // `next` and its left-minimal dependencies to `found`.
-  bool extend(const std::map<IdVector, IdVector>& level, const IdVector& x, const IdVector& x_closure,
-              std::map<IdVector, IdVector>& next, std::vector<LeftMinimal>& found) {
+  bool extend(const Level& level, const IdVector& x, const IdVector& x_closure,
+              Level& next, std::vector<LeftMinimal>& found) {
     auto first = x.empty() ? candidates_.begin() : std::upper_bound(candidates_.begin(), candidates_.end(), x.back());
     for (auto b = first; b != candidates_.end(); ++b) {
       if (std::binary_search(x_closure.begin(), x_closure.end(), *b)) continue;
       IdVector y = x;
       y.push_back(*b);
+      if (!budget_.spend(kCandidateUnits + y.size() * (1 + y.size()))) return false;
       IdVector implied = x_closure;  // union of the closures of y's k-subsets
       if (!subsets_free(level, y, implied)) continue;
       IdVector y_closure = closure_in_schema(y);
-      if (!budget_.spend(y.size() * (1 + y.size()))) return false;
+      if (!budget_.spend(0)) return false;
       std::sort(implied.begin(), implied.end());
       for (Id a : y_closure) {
         if (!std::binary_search(y.begin(), y.end(), a) && !std::binary_search(implied.begin(), implied.end(), a)) {
@@ -123,7 +192,7 @@ class FreeSetSearch {
 
   // Returns whether every k-subset y - c (c before the last) is free and
   // does not imply c, adding their closures to `implied`.
-  static bool subsets_free(const std::map<IdVector, IdVector>& level, const IdVector& y, IdVector& implied) {
+  static bool subsets_free(const Level& level, const IdVector& y, IdVector& implied) {
     IdVector subset;
     for (std::size_t skip = 0; skip + 1 < y.size(); ++skip) {
       subset.clear();
@@ -137,8 +206,9 @@ class FreeSetSearch {
     return true;
   }
 
-  ClosureIndex& f_;
+  ClosureMemo& f_;
   const StampSet& in_schema_;  // the attributes of Ri
+  std::size_t schema_size_;    // |Ri|
   IdVector candidates_;        // attributes of Ri on some left side of F, ascending
   Budget& budget_;
 };
@@ -183,7 +253,7 @@ bool reduce_to_cover(const std::vector<LeftMinimal>& found, const IdVector& sche
 }
 
 // Computes the projection onto one schema within `budget`.
-SchemaProjection project_one(ClosureIndex& f, StampSet& in_schema, const std::vector<char>& on_left,
+SchemaProjection project_one(ClosureMemo& f, StampSet& in_schema, const std::vector<char>& on_left,
                              const Id* begin, const Id* end, Budget& budget, std::size_t max_shown) {
   SchemaProjection projection;
   const IdVector schema(begin, end);
@@ -194,7 +264,7 @@ SchemaProjection project_one(ClosureIndex& f, StampSet& in_schema, const std::ve
     if (on_left[a]) candidates.push_back(a);
   }
   std::vector<LeftMinimal> found;
-  FreeSetSearch search(f, in_schema, std::move(candidates), budget);
+  FreeSetSearch search(f, in_schema, schema.size(), std::move(candidates), budget);
   bool done = search.run(found);
   if (done) {
     std::sort(found.begin(), found.end());
@@ -219,7 +289,14 @@ SchemaProjection project_one(ClosureIndex& f, StampSet& in_schema, const std::ve
 std::vector<SchemaProjection> project_onto_schemas(std::size_t attribute_count, const IdLists& schemas,
                                                    const IdLists& lhs, const IdLists& rhs,
                                                    const ProjectionOptions& options) {
-  ClosureIndex f(attribute_count, lhs, rhs);
+  ClosureIndex index(attribute_count, lhs, rhs);
+  std::vector<char> seen(attribute_count, 0);
+  std::vector<char> shared(attribute_count, 0);
+  for (Id a : schemas.ids) {
+    if (seen[a]) shared[a] = 1;
+    seen[a] = 1;
+  }
+  ClosureMemo f(index, std::move(shared), options.kept_closure_ids);
   std::vector<char> on_left(attribute_count, 0);
   for (Id a : lhs.ids) on_left[a] = 1;
   StampSet in_schema(attribute_count);

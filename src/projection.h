@@ -21,8 +21,11 @@ enum class ListState {
 // follow the running time and are the same on every machine.
 struct ProjectionOptions {
   std::uint64_t work_per_schema = 4'000'000;  // units one schema may use
-  std::uint64_t work_total = 40'000'000;      // units all schemas together may use
+  std::uint64_t work_total = 100'000'000;     // units all schemas together may use
   std::size_t max_shown = 200;                // dependencies kept per schema
+  // Ids of closures kept for reuse by later schemas (4 bytes each, plus the
+  // hash table's share); past it closures are recomputed.
+  std::size_t kept_closure_ids = 2'000'000;
 };
 
 // One dependency lhs -> rhs of a cover, ids ascending.
@@ -44,10 +47,14 @@ struct SchemaProjection {
 };
 
 // Returns, for each schema of `schemas` in order, a minimal cover of the
-// projection of F = {lhs[i] -> rhs[i]} onto it (see projection.cpp for the
-// method and its cost). Ids are below `attribute_count`. No schemas give an
-// empty list; a schema onto which nothing nontrivial projects gets an empty
-// complete cover.
+// projection of F = {lhs[i] -> rhs[i]} onto it. Ids are below
+// `attribute_count`. No schemas give an empty list; a schema onto which
+// nothing nontrivial projects gets an empty complete cover.
+// Cost: one closure under F (linear in the part of F it touches) per free
+// set of the schema, up to 2^w for width w, plus one closure under the
+// found dependencies per found dependency; the work budgets bound it all.
+// Memory: the free sets of two sizes at a time and the kept closures
+// (options.kept_closure_ids). projection.cpp explains the method.
 std::vector<SchemaProjection> project_onto_schemas(std::size_t attribute_count, const IdLists& schemas,
                                                    const IdLists& lhs, const IdLists& rhs,
                                                    const ProjectionOptions& options = ProjectionOptions{});

@@ -13,10 +13,10 @@
 // finding those is hard in general). The final set is checked once more by
 // the engine.
 //
-// Cost: one engine run for the lost list, |X| closures under F per missing
+// Cost: one engine run for the lost list (unless the caller has it), |X| closures under F per missing
 // attribute (within the work budget), and c + 1 engine runs for c
-// candidates (at most max_candidates), each on the input and the added
-// schemas.
+// candidates, each on the input and the added schemas (c times the input's
+// size is budgeted).
 #include "repair.h"
 
 #include <algorithm>
@@ -78,10 +78,20 @@ void write_names(const ParsedInput& input, const Id* begin, const Id* end, std::
 
 Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
                             const IdLists& rhs, const RepairOptions& options) {
+  return repair_decomposition(attribute_count, schemas, lhs, rhs,
+                              lost_dependencies(attribute_count, schemas, lhs, rhs), options);
+}
+
+Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
+                            const IdLists& rhs, const std::vector<LostDependency>& lost,
+                            const RepairOptions& options) {
   Repair repair;
-  const std::vector<LostDependency> lost = lost_dependencies(attribute_count, schemas, lhs, rhs);
   repair.lost = lost.size();
   if (lost.empty()) return repair;
+  if (lost.size() > options.max_lost) {
+    repair.state = RepairState::kTooLarge;
+    return repair;
+  }
 
   // The canonical cover of the lost part, as (X', A) pairs.
   ClosureIndex f(attribute_count, lhs, rhs);
@@ -106,12 +116,15 @@ Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas,
     if (candidates.empty() || candidates.back().lhs != x) candidates.push_back(AddedSchema{{}, x, {}});
     candidates.back().rhs.push_back(a);
   }
-  if (candidates.size() > options.max_candidates) {
-    repair.state = RepairState::kTooLarge;
-    return repair;
-  }
+  std::uint64_t input_ids = schemas.ids.size() + lhs.ids.size() + rhs.ids.size();
   for (AddedSchema& c : candidates) {
     std::set_union(c.lhs.begin(), c.lhs.end(), c.rhs.begin(), c.rhs.end(), std::back_inserter(c.schema));
+    input_ids += c.schema.size();
+  }
+  if (candidates.size() > options.max_candidates ||
+      std::uint64_t{candidates.size()} * input_ids > options.minimise_work) {
+    repair.state = RepairState::kTooLarge;
+    return repair;
   }
 
   std::vector<char> kept(candidates.size(), 1);

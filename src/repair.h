@@ -10,15 +10,19 @@
 #include <vector>
 
 #include "attribute_set.h"
+#include "preservation.h"
 #include "reader.h"
 
 // Budgets of the repair; tests set them tiny. Work units are those of the
 // closures (one per attribute joined or index entry read).
 struct RepairOptions {
   std::uint64_t work = 20'000'000;  // units for reducing the left sides of the lost dependencies
-  // Candidate schemas at most; each one costs a run of the preservation
-  // engine on the whole input when the set is made irredundant.
-  std::size_t max_candidates = 40;
+  // Each candidate schema costs a run of the preservation engine on the
+  // whole input when the set is made irredundant: at most this many
+  // candidates times ids of the input (schemas, both sides of F, candidates).
+  std::uint64_t minimise_work = 5'000'000;
+  std::size_t max_candidates = 1'000;  // candidate schemas at most, whatever the input's size
+  std::size_t max_lost = 2'000;  // lost dependencies at most
 };
 
 // How the repair ended.
@@ -51,8 +55,18 @@ struct Repair {
 // dropped in turn when the rest still preserve F. Ids are below
 // `attribute_count`. kNotNeeded when nothing is lost (so with no
 // dependencies).
+// Cost: the engine's lost list, |X| closures under F per missing attribute
+// (options.work), and c + 1 engine runs for c candidates
+// (options.minimise_work bounds c times the input's size).
 Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
                             const IdLists& rhs, const RepairOptions& options = RepairOptions{});
+
+// Same, from `lost`: what lost_dependencies gives for this input, for a
+// caller that has it already (the engine's run for it can take seconds on
+// inputs of millions of lines).
+Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
+                            const IdLists& rhs, const std::vector<LostDependency>& lost,
+                            const RepairOptions& options = RepairOptions{});
 
 // Writes `input` with the schemas of `repair` added as an input text that
 // the tool reads back to the same sets: the schemas (the input's, then the

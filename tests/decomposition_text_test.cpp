@@ -101,6 +101,15 @@ TEST(DecompositionTextTest, BudgetMessages) {
       << truncated;
 
   // A schema with nothing to search needs no work: R2 is still complete.
+  tiny.repair.max_candidates = 1;
+  tiny.max_text_input_lines = 5;  // the repaired city-street-zip has 6
+  const std::string short_text = text_of(kCityStreetZip, Language::kEnglish, tiny);
+  EXPECT_NE(short_text.find("  add {City, Street, Zip}: preserves City, Street -> Zip\n"
+                            "To check the repair, add these schemas to the input after its last schema line.\n\n"),
+            std::string::npos)
+      << short_text;
+
+  tiny.repair.max_candidates = 0;
   tiny.projection.work_per_schema = 1;
   tiny.chase.work = 1;
   const std::string too_large = text_of("A,B\nC\n\nA->B\nB->A\nA->C\n", Language::kEnglish, tiny);
@@ -144,6 +153,15 @@ TEST(DecompositionJsonTest, CityStreetZip) {
 
 TEST(DecompositionJsonTest, NamesAreEscapedAndStatesNamed) {
   DecompositionOptions tiny;
+  tiny.repair.max_candidates = 1;
+  tiny.max_text_input_lines = 5;  // the repaired city-street-zip has 6
+  const std::string short_text = text_of(kCityStreetZip, Language::kEnglish, tiny);
+  EXPECT_NE(short_text.find("  add {City, Street, Zip}: preserves City, Street -> Zip\n"
+                            "To check the repair, add these schemas to the input after its last schema line.\n\n"),
+            std::string::npos)
+      << short_text;
+
+  tiny.repair.max_candidates = 0;
   tiny.projection.work_per_schema = 1;
   tiny.chase.max_shown_cells = 0;
   const ParsedInput input = parse_text("q\"\\,t\tx\n\nq\"\\->t\tx\n");
@@ -153,4 +171,36 @@ TEST(DecompositionJsonTest, NamesAreEscapedAndStatesNamed) {
             R"("repair":{"state":"not_needed","lost":0,"added":[],"input":""},)"
             R"("join":{"state":"lossless","full_row":0,"columns":[],"shown":false,"steps_truncated":false,)"
             R"("initial":[],"steps":[],"two_schemas":null}})");
+}
+
+// F = {Ai -> Ci, Bi -> Ci, C1..Cn -> D}: the projection onto {A1..An, B1..Bn,
+// D} has 2^n dependencies, and every subset of {C1..Cn} is a free set. With
+// the default budgets the text says so instead of running for hours.
+TEST(DecompositionTextTest, WideSchemaWithExponentialProjectionEndsInBudgetMessages) {
+  const int n = 30;
+  std::string schema;
+  std::string deps;
+  std::string all_c;
+  for (int i = 1; i <= n; ++i) {
+    const std::string k = std::to_string(i);
+    schema += "A" + k + ",B" + k + ",";
+    deps += "A" + k + "->C" + k + "\nB" + k + "->C" + k + "\n";
+    all_c += (i > 1 ? "," : "") + std::string("C") + k;
+  }
+  const std::string text = text_of(schema + "D\n" + all_c + "\n\n" + deps + all_c + "->D\n", Language::kEnglish);
+  EXPECT_NE(text.find("D}: too large to list\nR2 = {C1, "), std::string::npos) << text;
+  EXPECT_NE(text.find("C9}: too large to list\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Two-schema test: R1 ∩ R2 = {}, {}+ = {}, which contains neither R1 nor R2.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("The join is lossy: no row holds a in every column.\n"), std::string::npos) << text;
+}
+
+TEST(DecompositionTextTest, TableauColumnsAlignForAccentedNames) {
+  const std::string text = text_of("Név,Város\nVáros,Irsz\n\nNév->Város\n", Language::kEnglish);
+  EXPECT_NE(text.find("      Irsz  Név  Város\n"
+                      "  R1  b1    a    a\n"
+                      "  R2  a     b2   a\n"),
+            std::string::npos)
+      << text;
 }

@@ -63,6 +63,18 @@ TEST(RepairTest, BudgetsGiveTooLarge) {
   RepairOptions no_candidates;
   no_candidates.max_candidates = 0;
   EXPECT_EQ(repair_text("Street,Zip\nCity,Zip\n\nCity,Street->Zip\nZip->City\n", no_candidates), "too large, lost 1\n");
+  // City-street-zip has one candidate and 12 ids: 4 in the schemas, 5 in F
+  // and the candidate's 3.
+  RepairOptions small_minimise;
+  small_minimise.minimise_work = 11;
+  EXPECT_EQ(repair_text("Street,Zip\nCity,Zip\n\nCity,Street->Zip\nZip->City\n", small_minimise), "too large, lost 1\n");
+  small_minimise.minimise_work = 12;
+  EXPECT_EQ(repair_text("Street,Zip\nCity,Zip\n\nCity,Street->Zip\nZip->City\n", small_minimise),
+            "repaired, lost 1\nadd {City, Street, Zip}: City, Street -> Zip\n");
+  RepairOptions few_lost;
+  few_lost.max_lost = 1;
+  EXPECT_EQ(repair_text("A\nB\nC\n\nA->B\nB->C\nA->C\n", few_lost), "too large, lost 3\n");
+  EXPECT_EQ(repair_text("A,B\nC\n\nA->B,C\n", few_lost), "repaired, lost 1\nadd {A, C}: A -> C\n");
   RepairOptions no_work;
   no_work.work = 0;
   EXPECT_EQ(repair_text("A,B\nC\n\nA,B->C\n", no_work), "too large, lost 1\n");

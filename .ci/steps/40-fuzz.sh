@@ -38,5 +38,6 @@ run_fuzzer() {
 run_fuzzer reader_fuzzer 4096
 run_fuzzer engine_fuzzer 128
 run_fuzzer explanation_fuzzer 128
+run_fuzzer decomposition_fuzzer 128
 
 cmake --workflow --preset fuzz-replay
