@@ -187,11 +187,14 @@ function renderLinkNote() {
   if (!ui.linkBox.hidden) ui.linkNote.textContent = ui.link.value ? t('linkNote') : t('linkTooLong', options.linkBytes);
 }
 
+// Puts the text of the box into a link, when the box holds the whole input
+// (a file's preview does not) and it is short enough.
 function makeLink() {
-  const {bytes} = inputBytes();
+  const text = ui.input.value;
+  const whole = !state.file || state.file.bytes.length <= options.preview;
   ui.linkBox.hidden = false;
-  ui.link.value = bytes.length <= options.linkBytes && !state.file
-      ? `${location.origin}${location.pathname}${location.search}${kLinkPrefix}${encodeURIComponent(ui.input.value)}`
+  ui.link.value = whole && new TextEncoder().encode(text).length <= options.linkBytes
+      ? `${location.origin}${location.pathname}${location.search}${kLinkPrefix}${encodeURIComponent(text)}`
       : '';
   renderLinkNote();
   if (ui.link.value) {

@@ -487,6 +487,12 @@ test('a link carries the input in its fragment, which never reaches the server',
   assert.equal(await opened.inputValue('#input'), input);
   assert.equal(await opened.textContent('#verdict-word'), 'nem fuggosegorzo');
   assert.ok(requested.every((url) => !url.includes('Zip') && !url.includes('input=')), requested.join('\n'));
+  // An opened file shown whole makes a link too.
+  await page.setInputFiles('#file', {name: 'small.txt', mimeType: 'text/plain', buffer: Buffer.from(input)});
+  await settled(page);
+  await page.click('#make-link');
+  assert.equal(await page.inputValue('#link'), link);
+  await page.click('#edit-file');
   // Too long for a link: said so, and no link is given.
   await page.fill('#input', 'A'.repeat(5000));
   await page.click('#make-link');
