@@ -261,9 +261,16 @@ function runCheck() {
   }
   previous?.moreWorker?.terminate();
   const {bytes, name} = inputBytes();
-  const check = {id: ++state.nextId, worker: null, size: bytes.length, name, started: performance.now(),
-    moreWorker: null, busy: true, result: null, lostTotal: null, failure: null, diagnostics: null, lostOnly: true, offset: 0,
-    page: null, selected: null, trace: null, traceSeq: 0, pageSeq: 0, answers: null, answersAsked: false};
+  const check = {
+    id: ++state.nextId, size: bytes.length, name, started: performance.now(),
+    worker: null, moreWorker: null,         // the workers of this check ('worker' may be the last check's)
+    busy: true, failure: null,              // busy until the lost dependencies are counted
+    result: null, diagnostics: null, lostTotal: null,
+    lostOnly: true, offset: 0, page: null,  // the page of the table on show
+    selected: null, trace: null,            // the dependency explained
+    pageSeq: 0, traceSeq: 0,                // the latest requests; older answers are dropped
+    answers: null, answersAsked: false,     // the further answers
+  };
   state.check = check;
   clearAnswer();
   setBusy(true);
