@@ -3,7 +3,6 @@
 #ifndef FDPRESERVE_READER_H_
 #define FDPRESERVE_READER_H_
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,7 +30,10 @@ void input_body(Char*& begin, Char*& end) {
       static_cast<unsigned char>(begin[1]) == 0xBB && static_cast<unsigned char>(begin[2]) == 0xBF) {
     begin += 3;
   }
-  end = std::find(begin, end, static_cast<char>(26));
+  // memchr scans many bytes a step, std::find one; memchr must not see the
+  // null pointer of an empty buffer.
+  if (begin == end) return;
+  if (Char* mark = static_cast<Char*>(std::memchr(begin, 26, static_cast<std::size_t>(end - begin)))) end = mark;
 }
 
 // Hands out the lines of [next, end) one by one. Once a read has met the end

@@ -1,9 +1,10 @@
 # What a new user gets: the README's quick-start command as written, the tool
 # built without GoogleTest, and the Linux packages (.tar.gz and .deb) with one
-# top-level folder, stripped binaries, and a tool that runs once installed.
+# top-level folder, stripped binaries, and a tool that runs once installed;
+# the .deb must pass lintian without an error.
 set -euo pipefail
 source .ci/lib.sh
-need_packages g++ make cmake libgtest-dev binutils
+need_packages g++ make cmake libgtest-dev binutils dpkg-dev lintian
 
 section() { echo "--- $* ($(date -u +%H:%M:%S))"; }
 expected=tests/e2e/cases/worked.expected
@@ -47,13 +48,17 @@ section "Linux packages"
 cmake --preset release >/dev/null
 cmake --build --preset release -j 2 >/dev/null
 cpack --preset release
+cmake --preset deb >/dev/null
+cmake --build --preset deb -j 2 >/dev/null
+cpack --preset deb
 tgz=$(ls build/release/fdpreserve-*.tar.gz)
-deb=$(ls build/release/fdpreserve_*.deb)
+deb=$(ls build/deb/fdpreserve_*.deb)
 
 top=$(basename "${tgz}" .tar.gz)
 listing=$(tar tzf "${tgz}")
 echo "${tgz}:"; echo "${listing}"
-for entry in bin/fdpreserve share/man/man1/fdpreserve.1 share/doc/fdpreserve/README.md \
+for entry in bin/fdpreserve share/man/man1/fdpreserve.1.gz share/doc/fdpreserve/README.md \
+    share/doc/fdpreserve/copyright share/doc/fdpreserve/changelog.gz \
     share/doc/fdpreserve/examples/worked.txt share/doc/fdpreserve/examples/lost.txt; do
   grep -qx "${top}/${entry}" <<<"${listing}" || { echo "${tgz} lacks ${top}/${entry}" >&2; exit 1; }
 done
@@ -66,6 +71,10 @@ fi
 # installed tool on the installed example that the manual page names.
 dpkg-deb --info "${deb}"
 dpkg-deb --contents "${deb}"
+dpkg-deb --field "${deb}" Depends | grep -q 'libc6' || { echo "${deb} declares no dependency on libc6" >&2; exit 1; }
+# Errors fail the step; warnings and notes are shown.
+lintian --fail-on error --tag-display-limit 0 --info "${deb}"
+echo "${deb}: lintian reports no error"
 root=${scratch}/root
 dpkg -x "${deb}" "${root}"
 tar xzf "${tgz}" -C "${scratch}"
@@ -77,7 +86,7 @@ for program in "${root}/usr/bin/fdpreserve" "${scratch}/${top}/bin/fdpreserve"; 
   fi
 done
 echo "installed programs are stripped"
-[ -f "${root}/usr/share/man/man1/fdpreserve.1" ] || { echo "${deb} lacks the manual page" >&2; exit 1; }
+[ -f "${root}/usr/share/man/man1/fdpreserve.1.gz" ] || { echo "${deb} lacks the manual page" >&2; exit 1; }
 example=$(sed -n '/^\.SH EXAMPLE/,/^\.SH/p' doc/fdpreserve.1 | grep -m 1 -o '/usr/share/doc/fdpreserve/examples/[a-z]*\.txt')
 "${root}/usr/bin/fdpreserve" "${root}${example}" "${scratch}/deb.out"
 cmp "${scratch}/deb.out" "${expected}"
