@@ -212,12 +212,20 @@ TwoSchemaTest two_schema_test(std::size_t attribute_count, const IdLists& schema
   return test;
 }
 
-// Returns `result` as undecided, without the steps recorded so far.
+// Returns `result` without the steps recorded so far, as undecided, or for
+// two schemas with the verdict of their test, which is exact: when I -> R2,
+// the first row gains a in every column of R2, and when I -> R1 the second
+// row gains them in R1.
 ChaseResult out_of_budget(ChaseResult& result) {
-  result.state = JoinState::kTooLarge;
   result.initial = Tableau{};
   result.steps.clear();
   result.steps_truncated = false;
+  result.state = JoinState::kTooLarge;
+  if (result.has_two_schema_test) {
+    const TwoSchemaTest& t = result.two_schema_test;
+    result.state = t.determines_first || t.determines_second ? JoinState::kLossless : JoinState::kLossy;
+    result.full_row = t.determines_second ? 0 : 1;
+  }
   return std::move(result);
 }
 
@@ -232,10 +240,7 @@ ChaseResult chase_join(std::size_t attribute_count, const IdLists& schemas, cons
   }
   const std::size_t rows = schemas.size();
   if (rows == 0) return result;
-  if (attribute_count > options.max_cells / rows) {
-    result.state = JoinState::kTooLarge;
-    return result;
-  }
+  if (attribute_count > options.max_cells / rows) return out_of_budget(result);
   ChaseTableau t(attribute_count, schemas);
   const bool shown = rows * attribute_count <= options.max_shown_cells;
   if (shown) result.initial = t.snapshot();

@@ -22,7 +22,7 @@ struct ChaseOptions {
 enum class JoinState {
   kLossless,  // some row became the row of the whole relation
   kLossy,     // the chase ended without such a row
-  kTooLarge,  // a budget ran out first; no verdict and no tableau kept
+  kTooLarge,  // a budget ran out first (never with two schemas: their test decides); no tableau kept
 };
 
 // A tableau: one row per schema, one column per attribute. Cell (r, c) is

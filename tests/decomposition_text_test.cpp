@@ -112,7 +112,8 @@ TEST(DecompositionTextTest, BudgetMessages) {
   tiny.repair.max_candidates = 0;
   tiny.projection.work_per_schema = 1;
   tiny.chase.work = 1;
-  const std::string too_large = text_of("A,B\nC\n\nA->B\nB->A\nA->C\n", Language::kEnglish, tiny);
+  // Three schemas, so that no two-schema test decides the join.
+  const std::string too_large = text_of("A,B\nC\nD\n\nA->B\nB->A\nA->C\n", Language::kEnglish, tiny);
   EXPECT_NE(too_large.find("R1 = {A, B}: too large to list\nR2 = {C}: none\n"), std::string::npos)
       << too_large;
   EXPECT_NE(too_large.find("\nToo large to decide within the budget.\n"), std::string::npos) << too_large;

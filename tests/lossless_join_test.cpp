@@ -147,6 +147,14 @@ TEST(LosslessJoinTest, BudgetsGiveTheirStates) {
   ChaseOptions little_work;
   little_work.work = 30;
   EXPECT_EQ(chase_text(five, little_work), "too large\n");
+  // Two schemas are decided by their test when the chase is over budget.
+  ChaseOptions tiny;
+  tiny.max_cells = 5;  // 2 rows x 3 columns do not fit
+  EXPECT_EQ(chase_text("Street,Zip\nCity,Zip\n\nCity,Street->Zip\nZip->City\n", tiny), "lossless in R1\n");
+  EXPECT_EQ(chase_text("A,B\nB,C\n\nA->B\n", tiny), "lossy\n");
+  tiny = ChaseOptions{};
+  tiny.work = 1;
+  EXPECT_EQ(chase_text("A,B\nB,C\n\nB->A\n", tiny), "lossless in R2\n");
   // Too large to show, yet decided.
   ChaseOptions not_shown;
   not_shown.max_shown_cells = 24;
