@@ -149,6 +149,7 @@ int guarded(Work work) {
   }
 }
 
+// Returns the page's name of a growth row's kind.
 const char* row_kind_id(GrowthRowKind kind) {
   switch (kind) {
     case GrowthRowKind::kStep:
@@ -161,6 +162,7 @@ const char* row_kind_id(GrowthRowKind kind) {
   return "step";
 }
 
+// Appends one row of a growth table as JSON; only a step has sets.
 void append_row(std::string& json, const ParsedInput& in, const GrowthRow& row) {
   json += std::string("{\"kind\":\"") + row_kind_id(row.kind) + "\",\"pass\":" + std::to_string(row.pass) +
           ",\"first\":" + std::to_string(row.first_schema) + ",\"last\":" + std::to_string(row.last_schema) +
