@@ -9,6 +9,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "${root}"
 
+if ! command -v emcmake >/dev/null 2>&1; then
+  echo "web/build.sh: emcmake not found; install Debian's emscripten (apt-get install -y emscripten cmake nodejs)" >&2
+  exit 1
+fi
+
 # emscripten's JavaScript tools find acorn and the like in Debian's node
 # module folder.
 export NODE_PATH=/usr/share/nodejs

@@ -1,17 +1,14 @@
 // Calls into the WebAssembly module (fdpreserve_web.cpp): one input's check,
-// its lost dependencies and their Z-growth traces. Loaded by the page's
-// worker with importScripts and by node for the module tests.
+// the findings about it, its dependencies and their explanations. Loaded by
+// the page's worker with importScripts and by node for the module tests.
 'use strict';
 
-const FDP_MESSAGES = {
-  1: 'Not enough memory for this input in the browser. The command-line tool needs less memory.',
-  2: 'The input holds more names than the tool can number.',
-  3: 'Check the input first.',
-};
+// The module's failures by status; the page words them in its language.
+const FDP_FAILURES = {1: 'memory', 2: 'names', 3: 'not-checked'};
 
-// Returns the text of status `status`, or null for success.
+// Returns the failure name of status `status`, or null for success.
 function fdpStatusText(status) {
-  return status === 0 ? null : (FDP_MESSAGES[status] || `internal error ${status}`);
+  return status === 0 ? null : (FDP_FAILURES[status] || `internal error ${status}`);
 }
 
 // Decodes the module's last JSON answer of `session`.
@@ -23,7 +20,7 @@ function fdpReadJson(mod, session) {
 
 // Checks the input `bytes` (a Uint8Array) as the command-line tool does.
 // Returns {session, preserved, output} with the output file's bytes, or
-// {error} with a message; the caller ends the session with fdpEnd.
+// {error} with the failure's name; the caller ends the session with fdpEnd.
 function fdpCheck(mod, bytes) {
   const session = mod._fdp_session_new() >>> 0;
   if (!session) return {error: fdpStatusText(1)};
@@ -45,16 +42,39 @@ function fdpCheck(mod, bytes) {
   return {session, preserved: mod._fdp_preserved(session) === 1, output};
 }
 
-// Returns {total, rows} for the first `limit` lost dependencies, or {error}.
-function fdpLost(mod, session, limit) {
-  const status = mod._fdp_lost(session, limit);
+// Finds the lost dependencies; returns {total, dependencies}, their number
+// and that of all dependencies, or {error}.
+function fdpLost(mod, session) {
+  const status = mod._fdp_lost(session);
   return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
 }
 
-// Returns the Z-growth of dependency `index` (at most `maxSteps` steps), or
-// {error}.
-function fdpTrace(mod, session, index, maxSteps) {
-  const status = mod._fdp_trace(session, index, maxSteps);
+// Returns {total, rows}: `limit` rows from row `offset` of the lost
+// dependencies (`lostOnly`) or of all, each set with at most `names` names
+// (0: all); or {error}.
+function fdpRows(mod, session, lostOnly, offset, limit, names) {
+  const status = mod._fdp_rows(session, lostOnly ? 1 : 0, offset, limit, names);
+  return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
+}
+
+// Returns the findings about the checked input (at most `maxFindings`) in
+// English and Hungarian, {skipped, omitted, omittedText, findings}, or {error}.
+function fdpDiagnostics(mod, session, maxFindings) {
+  const status = mod._fdp_diagnostics(session, maxFindings);
+  return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
+}
+
+// Returns why dependency `index` is preserved or lost, with at most `maxRows`
+// rows of its Z-growth, or {error}.
+function fdpExplain(mod, session, index, maxRows) {
+  const status = mod._fdp_explain(session, index, maxRows);
+  return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
+}
+
+// Returns what each schema enforces, a repair and the lossless-join test
+// (decomposition_json.h), or {error}.
+function fdpDecomposition(mod, session) {
+  const status = mod._fdp_decomposition(session);
   return status === 0 ? fdpReadJson(mod, session) : {error: fdpStatusText(status)};
 }
 
@@ -64,5 +84,5 @@ function fdpEnd(mod, session) {
 }
 
 if (typeof module !== 'undefined') {
-  module.exports = {fdpCheck, fdpLost, fdpTrace, fdpEnd};
+  module.exports = {fdpCheck, fdpDiagnostics, fdpLost, fdpRows, fdpExplain, fdpDecomposition, fdpEnd};
 }

@@ -20,7 +20,15 @@ export function serve(root, port = 0) {
   const base = path.resolve(root);
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
-    const relative = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname);
+    let relative;
+    try {
+      relative = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname);
+    } catch {
+      // A malformed escape such as /%E0%A4%A names no file.
+      response.writeHead(400, {'content-type': 'text/plain'});
+      response.end('bad request');
+      return;
+    }
     const file = path.join(base, path.normalize(relative));
     if (!file.startsWith(base + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404, {'content-type': 'text/plain'});
