@@ -6,10 +6,9 @@
 #include <ostream>
 
 #include "decomposition.h"
+#include "language.h"
 #include "reader.h"
 
-// Language of the plain text.
-enum class Language { kEnglish, kHungarian };
 
 // Writes three sections to `out`, each opening with a sentence on what it
 // means: what each schema enforces (its minimal cover), the repair (schemas

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "decomposition_text.h"
 #include "finding_text.h"
 #include "natural_order.h"
 
@@ -167,19 +168,28 @@ void write_explanation(std::ostream& out, std::string_view text, const ParsedInp
   write_diagnostics_section(out, diagnostics);
   out << '\n';
   write_verdict_section(out, preserved);
-  if (preserved) return;
-  const std::vector<LostExplanation> lost = explain_lost(input.names.size(), input.schemas, input.lhs, input.rhs);
-  out << '\n';
-  write_lost_section(out, input, lost, diagnostics.first_dependency_line, options);
-  for (std::size_t k = 0; k < lost.size() && k < options.max_traces; ++k) {
+  // The repair needs the lost dependencies with their Z; the ones found here
+  // are handed on so the engine does not run a second time.
+  std::vector<LostDependency> lost_for_repair;
+  if (!preserved) {
+    const std::vector<LostExplanation> lost = explain_lost(input.names.size(), input.schemas, input.lhs, input.rhs);
     out << '\n';
-    write_growth_section(out, input,
-                         explain_dependency(input.names.size(), input.schemas, input.lhs, input.rhs, lost[k].index,
-                                            options.max_rows),
-                         diagnostics.first_dependency_line, options);
+    write_lost_section(out, input, lost, diagnostics.first_dependency_line, options);
+    for (std::size_t k = 0; k < lost.size() && k < options.max_traces; ++k) {
+      out << '\n';
+      write_growth_section(out, input,
+                           explain_dependency(input.names.size(), input.schemas, input.lhs, input.rhs, lost[k].index,
+                                              options.max_rows),
+                           diagnostics.first_dependency_line, options);
+    }
+    if (lost.size() > options.max_traces) {
+      out << "\nThe Z-growth is shown for the first " << options.max_traces << " of the " << lost.size()
+          << " lost dependencies.\n";
+    }
+    lost_for_repair.reserve(lost.size());
+    for (const LostExplanation& one : lost) lost_for_repair.push_back(LostDependency{one.index, one.reached});
   }
-  if (lost.size() > options.max_traces) {
-    out << "\nThe Z-growth is shown for the first " << options.max_traces << " of the " << lost.size()
-        << " lost dependencies.\n";
-  }
+  out << '\n';
+  const DecompositionAnswers answers = answer_decomposition(input, lost_for_repair, options.decomposition);
+  write_decomposition_text(input, answers, Language::kEnglish, out, options.decomposition);
 }

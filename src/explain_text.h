@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decomposition.h"
 #include "diagnostics.h"
 #include "explanation.h"
 #include "reader.h"
@@ -21,6 +22,7 @@ struct ExplainTextOptions {
   std::size_t max_rows = 200;   // rows of one Z-growth
   std::size_t max_names = 200;  // names shown of one set
   DiagnosticsOptions diagnostics;
+  DecompositionOptions decomposition;  // budgets of the projections, the repair and the join
 };
 
 // Writes the findings of `diagnostics`, each with its line, meaning and
@@ -45,7 +47,8 @@ void write_growth_section(std::ostream& out, const ParsedInput& input, const Dep
 
 // Writes the whole report for the input bytes `text` and `input`, their
 // parse: diagnostics, verdict, lost dependencies, and the Z-growth of the
-// first max_traces of them with the count of the rest. `preserved` is the
+// first max_traces of them with the count of the rest; then what each schema
+// enforces, a repair and the lossless join. `preserved` is the
 // verdict the output file holds.
 void write_explanation(std::ostream& out, std::string_view text, const ParsedInput& input, bool preserved,
                        const ExplainTextOptions& options = ExplainTextOptions{});

@@ -6,9 +6,8 @@
 #include <string>
 
 #include "diagnostics.h"
+#include "language.h"
 
-// Languages of the texts shown to a reader.
-enum class Language { kEnglish, kHungarian };
 
 // A finding in words: `meaning` says what the tool read and what was
 // probably meant, `advice` how to write it in this format. Both are UTF-8

@@ -112,11 +112,17 @@ TEST(ExplanationReportTest, CountsWhatTheLimitsLeaveOut) {
             "  Missing: {C}\n"
             "... and 2 more lost dependencies.\n"
             "\n");
-  const std::string last_line = text.substr(text.rfind('\n', text.size() - 2) + 1);
-  EXPECT_EQ(last_line, "The Z-growth is shown for the first 1 of the 3 lost dependencies.\n");
+  EXPECT_NE(text.find("\nThe Z-growth is shown for the first 1 of the 3 lost dependencies.\n\nWhat each schema enforces\n"),
+            std::string::npos)
+      << text;
 }
 
-TEST(ExplanationReportTest, PreservedInputGivesDiagnosticsAndVerdictOnly) {
-  EXPECT_EQ(report("A, B\nB, C\n\nA -> B\nB -> C\nC -> A\n", ExplainTextOptions{}),
-            "Input diagnostics: none\n\nDependency-preserving (the output file says \"fuggosegorzo\")\n");
+// A preserved input has no lost list and no Z-growth: the verdict is followed
+// directly by the three answers about the decomposition.
+TEST(ExplanationReportTest, PreservedInputGivesNoLostListButTheDecompositionAnswers) {
+  const std::string text = report("A, B\nB, C\n\nA -> B\nB -> C\nC -> A\n", ExplainTextOptions{});
+  EXPECT_EQ(text.substr(0, text.find("What each schema enforces")),
+            "Input diagnostics: none\n\nDependency-preserving (the output file says \"fuggosegorzo\")\n\n");
+  EXPECT_NE(text.find("Nothing to repair: every dependency is preserved.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("The join is lossless"), std::string::npos) << text;
 }
