@@ -21,13 +21,15 @@ struct EngineOptions {
   // Key of the keyed hash tables; 0 draws a random one per run.
   std::uint64_t hash_key = 0;
 
-  // The race (see the overview in preservation.cpp): the accelerated path
-  // first gets grant_per_id work units per id of the input plus
-  // grant_fixed; each round doubles that, and the plain path gets
-  // plain_share times the round's allowance before the next round.
-  std::uint64_t grant_per_id = 64;
-  std::uint64_t grant_fixed = 1u << 16;
-  std::uint64_t plain_share = 4;
+  // The race (see the overview in preservation.cpp): round r lets the
+  // plain path work up to plain_share times the sum of the allowances so
+  // far, then gives the accelerated path an allowance of (grant_per_id
+  // units per input id + grant_fixed) times 2^r. Engine work stays within
+  // (1 + 1/plain_share) times the plain path's. A plain_share of 0 leaves
+  // the plain path out (no bound then): tests check the accelerated path so.
+  std::uint64_t grant_per_id = 16;
+  std::uint64_t grant_fixed = 1u << 12;
+  std::uint64_t plain_share = 1;
 
   // Closures under the known dependencies as 64-bit masks on inputs of at
   // most word_attributes (<= 64) attributes; off, those inputs take the

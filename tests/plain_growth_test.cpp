@@ -57,6 +57,18 @@ std::string checked_input(std::uint32_t seed) {
   return random_input(rng, shapes[seed / 2 % (sizeof shapes / sizeof shapes[0])]);
 }
 
+// A chain with schemas {Ai, Ai+1}, lines Ai -> Ai+1 and derived lines
+// Ai -> Ai+d: the plain growth walks the chain once per derived line, the
+// accelerated path reuses what it proved, so it ends such tests first.
+std::string derived_chain(int n, int d) {
+  std::string text;
+  for (int i = 0; i + 1 < n; ++i) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
+  text += "\n";
+  for (int i = 0; i + 1 < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i + d < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + d) + "\n";
+  return text;
+}
+
 }  // namespace
 
 TEST(PlainTestTest, AgreesWithReferenceAlsoWhenResumedAtEveryStep) {
@@ -98,26 +110,25 @@ TEST(PlainTestTest, EmptyLeftSidesFeedEverySchema) {
   }
 }
 
-// The bound stated at the race in preservation.cpp: engine work <= (1 + 4/s)
-// times the plain test's work, plus the first allowance.
-std::uint64_t stated_bound(const EngineOptions& options, const ParsedInput& input, std::uint64_t plain_work) {
-  const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
-                            input.schemas.size() + input.lhs.size();
-  return plain_work + 4 * plain_work / options.plain_share + options.grant_per_id * ids + options.grant_fixed;
+// The bound stated at the race in preservation.cpp: engine work <= (1 + 1/s)
+// times the plain test's work, s the plain share.
+std::uint64_t stated_bound(const EngineOptions& options, std::uint64_t plain_work) {
+  return plain_work + plain_work / options.plain_share;
 }
 
 TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
-  // Small grants make the race run for several rounds, where the bound is
-  // tight; the default grant lets the accelerated path end most tests.
+  // Small grants make the race run for several rounds; the default grant
+  // lets the accelerated path end many tests in its first round.
   EngineOptions small;
   small.grant_per_id = 0;
-  small.grant_fixed = 16;
-  EngineOptions tiny_share = small;
-  tiny_share.plain_share = 1;
-  const EngineOptions option_sets[] = {EngineOptions{}, small, tiny_share};
+  small.grant_fixed = 1;
+  EngineOptions large_share = small;
+  large_share.plain_share = 3;
+  const EngineOptions option_sets[] = {EngineOptions{}, small, large_share};
   int won_by[2] = {};
-  for (std::uint32_t seed = 1; seed <= 1200; ++seed) {
-    const std::string text = checked_input(seed);
+  for (std::uint32_t seed = 1; seed <= 1300; ++seed) {
+    const std::string text = seed <= 1200 ? checked_input(seed)
+                                          : derived_chain(static_cast<int>(seed - 1100), 2 + static_cast<int>(seed % 7));
     const ParsedInput input = parse_text(text);
     for (const EngineOptions& options : option_sets) {
       for (AfterLoss mode : {AfterLoss::kStop, AfterLoss::kContinue}) {
@@ -130,15 +141,15 @@ TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
           plain_lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, &plain);
           lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work);
         }
-        ASSERT_LE(work.total(), stated_bound(options, input, plain.total()))
+        ASSERT_LE(work.total(), stated_bound(options, plain.total()))
             << "seed " << seed << ", plain " << plain.total() << ", input:\n" << text;
         ++won_by[static_cast<int>(work.winner)];
       }
     }
   }
   // Both paths must end some tests, or half of the race is unchecked.
-  EXPECT_GT(won_by[static_cast<int>(Winner::kAccelerated)], 1000);
-  EXPECT_GT(won_by[static_cast<int>(Winner::kPlain)], 500);
+  EXPECT_GT(won_by[static_cast<int>(Winner::kAccelerated)], 100) << won_by[0] << " " << won_by[1];
+  EXPECT_GT(won_by[static_cast<int>(Winner::kPlain)], 1000) << won_by[0] << " " << won_by[1];
 }
 
 TEST(WorkBoundTest, CountsAreDeterministic) {

@@ -24,20 +24,24 @@ bool fast_verdict(const std::string& text, const EngineOptions& options = Engine
   return preserves(input.names.size(), input.schemas, input.lhs, input.rhs, options);
 }
 
-// The engine with its closures as words, on inputs of at most 64
-// attributes, and without.
-EngineOptions without_words() {
+// The accelerated path alone (the plain one ends most small tests first),
+// with its closures as words on inputs of at most 64 attributes, and without.
+EngineOptions accelerated_only() {
   EngineOptions options;
+  options.plain_share = 0;
+  return options;
+}
+
+EngineOptions without_words() {
+  EngineOptions options = accelerated_only();
   options.word_closures = false;
   return options;
 }
 
-// Every threshold and budget of the accelerated path tiny, with a grant
-// large enough that it still ends first: every branch taken when a budget
-// runs out or a fan-out limit is hit runs.
+// The accelerated path alone with every threshold and budget tiny: every
+// branch taken when a budget runs out or a fan-out limit is hit runs.
 EngineOptions tiny_limits() {
-  EngineOptions options;
-  options.grant_fixed = std::uint64_t{1} << 40;
+  EngineOptions options = accelerated_only();
   options.word_budget_per_id = 0;
   options.word_budget_fixed = 3;
   options.narrow_schema = 2;
@@ -51,21 +55,21 @@ EngineOptions tiny_limits() {
   return options;
 }
 
-// A grant so small that the race runs for several rounds, and the plain
-// path often ends it: the two paths' answers and the resumption of the plain
-// one are checked.
+// A grant so small that the race runs for several rounds, and either path
+// may end it: the answers of both and the resumption of the plain one are
+// checked.
 EngineOptions tiny_grant() {
   EngineOptions options;
   options.grant_per_id = 0;
-  options.grant_fixed = 2;
-  options.plain_share = 1;
+  options.grant_fixed = 1;
   options.hash_key = 42;
   return options;
 }
 
 // The option sets every differential check runs.
-const EngineOptions kOptionSets[] = {EngineOptions{}, without_words(), tiny_limits(), tiny_grant()};
-const char* const kOptionNames[] = {"defaults", "without words", "tiny limits", "tiny grant"};
+const EngineOptions kOptionSets[] = {EngineOptions{}, accelerated_only(), without_words(), tiny_limits(),
+                                     tiny_grant()};
+const char* const kOptionNames[] = {"defaults", "accelerated only", "without words", "tiny limits", "tiny grant"};
 
 bool reference_verdict(const std::string& text) {
   Decomposition r;

@@ -15,8 +15,9 @@ trap 'rm -rf "${work}"' EXIT
 mkdir -p "${work}/seeds"
 cp examples/*.txt tests/e2e/cases/*.in "${work}/seeds/"
 
-# max_len: the reader is linear, so its inputs may be long; the engine target
-# caps itself at 128 bytes because the reference engine is not.
+# max_len: the reader and the engine target (whose oracle is the plain
+# growth) are fast enough for long inputs; the explanation target caps
+# itself at 128 bytes because its reference is not.
 run_fuzzer() {
   local name="$1" max_len="$2"
   mkdir -p "${work}/${name}-corpus" "${work}/${name}-artifacts"
@@ -36,7 +37,7 @@ run_fuzzer() {
   grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "${work}/${name}.log"
 }
 run_fuzzer reader_fuzzer 4096
-run_fuzzer engine_fuzzer 128
+run_fuzzer engine_fuzzer 4096
 run_fuzzer explanation_fuzzer 128
 
 cmake --workflow --preset fuzz-replay
