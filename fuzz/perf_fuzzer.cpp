@@ -6,8 +6,9 @@
 // is deterministic and the counts are exact baselines.
 //
 // Every input also checks the engine's bound: engine work must stay within
-// (1 + 1/s) times the work of the plain growth on the same input (the race
-// in preservation.cpp, s the plain share); a breach aborts.
+// (1 + 4/s) times the work of the plain growth on the same input plus the
+// first allowance (the race in preservation.cpp, s the plain share); a
+// breach aborts.
 //
 // Input: runs of bytes between the separators ("->", ',', LF, space) become
 // names, one of 1024 chosen by a hash of the run, so text seeds keep their
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 1 << 16;
+constexpr std::size_t kMaxInput = 1 << 14;
 constexpr std::uint32_t kNames = 1024;
 
 // Counts per work measure: one slot per eighth of an octave of work per
@@ -94,7 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PlainWork plain;
   const bool kept = preserves(n, input.schemas, input.lhs, input.rhs, options, &engine);
   if (plain_preserves(n, input.schemas, input.lhs, input.rhs, &plain) != kept) std::abort();
-  const std::uint64_t bound = plain.total() + plain.total() / options.plain_share;
+  const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
+                            input.schemas.size() + input.lhs.size();
+  const std::uint64_t bound =
+      plain.total() + 4 * plain.total() / options.plain_share + options.grant_per_id * ids + options.grant_fixed;
   if (engine.total() > bound) std::abort();
 
   mark(0, engine.total(), size);

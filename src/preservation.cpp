@@ -72,6 +72,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -1473,29 +1474,29 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 }
 
 // The race between the two paths (see the overview). Round r = 0, 1, ...
-// first lets the plain path, which is paused and resumed, never restarted,
-// work until its total reaches s B_0 (2^(r+1) - 1), then runs the
-// accelerated path from scratch with an allowance of B_r = B_0 2^r units,
-// where B_0 = grant_per_id N + grant_fixed and s = plain_share.
+// runs the accelerated path from scratch with an allowance of B_r = B_0 2^r
+// units, B_0 = grant_per_id N + grant_fixed; if it spends it, the plain
+// path, which is paused and resumed, never restarted, may work until its
+// total reaches s (B_0 + ... + B_r) = s B_0 (2^(r+1) - 1), s = plain_share.
 //
-// Bound: whichever path ends the test in round R, the plain path was paused
-// at the end of every round before, so its whole work W_plain is at least
-// s B_0 (2^R - 1), its limit in round R - 1 (and at least s B_0 (2^(R+1) - 1)
-// if the accelerated path ends the test in round R). The accelerated path
-// spent at most the allowances of the rounds it ran, B_0 (2^R - 1) and
-// B_0 (2^(R+1) - 1) respectively, that is at most W_plain / s. So
-//     T <= (1 + 1/s) W_plain,   with the default s = 1: T <= 2 W_plain,
-// in the units of the work meter, on every input, whatever the shortcuts do
-// and with no term beyond it. And when the accelerated path ends the test
-// with work A: T <= s B_0 + A if A <= B_0, otherwise T <= (4s + 3) A.
+// Bound: when the plain path ends the test in round R >= 1, it was paused
+// at the end of round R - 1, so its whole work W_plain >= s B_0 (2^R - 1).
+// The accelerated path spent at most B_0 (2^(R+1) - 1) <= 4 B_0 (2^R - 1).
+// When the accelerated path ends the test in round R >= 1, the same holds
+// with the plain path's work so far in place of W_plain. In round 0 the
+// accelerated path spent at most B_0. So on every input
+//     T <= (1 + 4/s) W_plain + B_0,
+// with the defaults (s = 4): T <= 2 W_plain + grant_per_id N + grant_fixed,
+// in the units of the work meter, whatever the shortcuts do. And when the
+// accelerated path ends the test with work A, the plain path has had at
+// most 2 s A: T <= (4 + 2s) A, and T = A when A <= B_0.
 // Both paths compute the same verdict and lost list, each exactly, so the
 // answer does not depend on which ends first.
 bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
               const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost,
               EngineWork* work) {
   EngineWork counted;
-  const std::uint64_t key = options.hash_key != 0 ? options.hash_key : random_hash_key();
-  PlainTest plain(attribute_count, schemas, lhs, rhs, after_loss, key, options.first_epoch);
+  std::unique_ptr<PlainTest> plain;  // made in the first round that needs it
   std::uint64_t allowance =
       saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)),
                      options.grant_fixed);
@@ -1503,14 +1504,6 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
   bool preserved = false;
   for (;; allowance = saturating_multiply(allowance, 2)) {
     ++counted.rounds;
-    plain_limit = saturating_add(plain_limit, saturating_multiply(allowance, options.plain_share));
-    const PlainStatus status = options.plain_share == 0 ? PlainStatus::kPaused : plain.run(plain_limit);
-    if (status != PlainStatus::kPaused) {
-      preserved = status == PlainStatus::kPreserved;
-      lost = plain.lost();
-      counted.winner = Winner::kPlain;
-      break;
-    }
     WorkMeter meter(allowance);
     try {
       preserved = run_accelerated(attribute_count, schemas, lhs, rhs, options, after_loss, meter, lost);
@@ -1521,8 +1514,21 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
       counted.accelerated += meter.used();
       lost.clear();
     }
+    if (options.plain_share == 0) continue;
+    if (!plain) {
+      const std::uint64_t key = options.hash_key != 0 ? options.hash_key : random_hash_key();
+      plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, key, options.first_epoch);
+    }
+    plain_limit = saturating_add(plain_limit, saturating_multiply(allowance, options.plain_share));
+    const PlainStatus status = plain->run(plain_limit);
+    if (status != PlainStatus::kPaused) {
+      preserved = status == PlainStatus::kPreserved;
+      lost = plain->lost();
+      counted.winner = Winner::kPlain;
+      break;
+    }
   }
-  counted.plain = plain.work();
+  if (plain) counted.plain = plain->work();
   if (work != nullptr) *work = counted;
   return preserved;
 }

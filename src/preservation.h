@@ -21,15 +21,16 @@ struct EngineOptions {
   // Key of the keyed hash tables; 0 draws a random one per run.
   std::uint64_t hash_key = 0;
 
-  // The race (see the overview in preservation.cpp): round r lets the
-  // plain path work up to plain_share times the sum of the allowances so
-  // far, then gives the accelerated path an allowance of (grant_per_id
-  // units per input id + grant_fixed) times 2^r. Engine work stays within
-  // (1 + 1/plain_share) times the plain path's. A plain_share of 0 leaves
-  // the plain path out (no bound then): tests check the accelerated path so.
-  std::uint64_t grant_per_id = 16;
+  // The race (see the overview in preservation.cpp): round r gives the
+  // accelerated path an allowance of (grant_per_id units per input id +
+  // grant_fixed) times 2^r; if it spends it, the plain path may work up to
+  // plain_share times the sum of the allowances so far. Engine work stays
+  // within (1 + 4/plain_share) times the plain path's plus the first
+  // allowance. A plain_share of 0 leaves the plain path out (no bound then):
+  // tests check the accelerated path so.
+  std::uint64_t grant_per_id = 256;
   std::uint64_t grant_fixed = 1u << 12;
-  std::uint64_t plain_share = 1;
+  std::uint64_t plain_share = 4;
 
   // Closures under the known dependencies as 64-bit masks on inputs of at
   // most word_attributes (<= 64) attributes; off, those inputs take the

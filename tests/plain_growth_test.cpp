@@ -110,10 +110,12 @@ TEST(PlainTestTest, EmptyLeftSidesFeedEverySchema) {
   }
 }
 
-// The bound stated at the race in preservation.cpp: engine work <= (1 + 1/s)
-// times the plain test's work, s the plain share.
-std::uint64_t stated_bound(const EngineOptions& options, std::uint64_t plain_work) {
-  return plain_work + plain_work / options.plain_share;
+// The bound stated at the race in preservation.cpp: engine work <= (1 + 4/s)
+// times the plain test's work plus the first allowance, s the plain share.
+std::uint64_t stated_bound(const EngineOptions& options, const ParsedInput& input, std::uint64_t plain_work) {
+  const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
+                            input.schemas.size() + input.lhs.size();
+  return plain_work + 4 * plain_work / options.plain_share + options.grant_per_id * ids + options.grant_fixed;
 }
 
 TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
@@ -122,9 +124,9 @@ TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
   EngineOptions small;
   small.grant_per_id = 0;
   small.grant_fixed = 1;
-  EngineOptions large_share = small;
-  large_share.plain_share = 3;
-  const EngineOptions option_sets[] = {EngineOptions{}, small, large_share};
+  EngineOptions small_share = small;
+  small_share.plain_share = 1;
+  const EngineOptions option_sets[] = {EngineOptions{}, small, small_share};
   int won_by[2] = {};
   for (std::uint32_t seed = 1; seed <= 1300; ++seed) {
     const std::string text = seed <= 1200 ? checked_input(seed)
@@ -141,14 +143,14 @@ TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
           plain_lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, &plain);
           lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work);
         }
-        ASSERT_LE(work.total(), stated_bound(options, plain.total()))
+        ASSERT_LE(work.total(), stated_bound(options, input, plain.total()))
             << "seed " << seed << ", plain " << plain.total() << ", input:\n" << text;
         ++won_by[static_cast<int>(work.winner)];
       }
     }
   }
   // Both paths must end some tests, or half of the race is unchecked.
-  EXPECT_GT(won_by[static_cast<int>(Winner::kAccelerated)], 100) << won_by[0] << " " << won_by[1];
+  EXPECT_GT(won_by[static_cast<int>(Winner::kAccelerated)], 1000) << won_by[0] << " " << won_by[1];
   EXPECT_GT(won_by[static_cast<int>(Winner::kPlain)], 1000) << won_by[0] << " " << won_by[1];
 }
 
