@@ -52,7 +52,17 @@
 //     width once, not once per growth that reaches H.
 //
 // Stored closures and learned dependencies each stay within a budget of the
-// input's size; past it the engine simply stops storing (still exact).
+// input's size; past it the engine simply stops storing (still exact). All
+// thresholds and budgets are fields of EngineOptions.
+//
+// The race. Each shortcut is fast on the inputs it was built for and has an
+// input just past it where it falls back to work repeated per group. So the
+// steps above (the accelerated path) charge every elementary step to a work
+// meter and run against the plain Z-growth of plain_growth.h, whose cost is
+// known: the accelerated path gets an allowance that grows with the plain
+// path's work, and whichever ends the test first answers. Both are exact.
+// The schedule and its bound, engine work <= 2 W_plain + 256 N + 4096 with
+// the default options, are at run_test at the end of the file.
 //
 // Cost. Step 1 is O(|X u Y| log w) per line when the rarest attribute's
 // schemas are few or narrow, and O(|X u Y| c) with c the wide schemas holding
@@ -1497,9 +1507,10 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
               EngineWork* work) {
   EngineWork counted;
   std::unique_ptr<PlainTest> plain;  // made in the first round that needs it
-  std::uint64_t allowance =
-      saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)),
-                     options.grant_fixed);
+  // At least one unit, or the allowance would never grow.
+  std::uint64_t allowance = std::max<std::uint64_t>(
+      1, saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)),
+                        options.grant_fixed));
   std::uint64_t plain_limit = 0;
   bool preserved = false;
   for (;; allowance = saturating_multiply(allowance, 2)) {
