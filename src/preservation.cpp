@@ -80,6 +80,8 @@
 // the graph of left sides), and no other group's left side on the way.
 #include "preservation.h"
 
+#include "keyed_hash.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -93,20 +95,18 @@ constexpr Id kNone = ~Id{0};
 
 // ---------------------------------------------------------------------------
 // Hash table of id sets: maps a sorted id set to the number of the entry in
-// an IdLists that holds it. Open addressing, load at most one half.
+// an IdLists that holds it. Open addressing, load at most one half, slots
+// chosen by SipHash under the run's key (keyed_hash.h), so that no input can
+// make its probes long. find and add: O(|set|) expected.
 
 struct IdSetTable {
   std::vector<Id> slots;  // entry number, or kNone
   std::size_t count = 0;
+  std::uint64_t key = 0;  // the run's key
 };
 
-std::uint64_t hash_ids(const Id* begin, const Id* end) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(end - begin);
-  for (const Id* a = begin; a != end; ++a) {
-    h = (h ^ *a) * 0xff51afd7ed558ccdULL;
-    h ^= h >> 32;
-  }
-  return h;
+std::uint64_t hash_ids(const IdSetTable& table, const Id* begin, const Id* end) {
+  return keyed_hash(table.key, ~table.key, begin, end);
 }
 
 bool same_ids(const IdLists& sets, Id entry, const Id* begin, const Id* end) {
@@ -117,7 +117,7 @@ bool same_ids(const IdLists& sets, Id entry, const Id* begin, const Id* end) {
 Id find_set(const IdSetTable& table, const IdLists& sets, const Id* begin, const Id* end) {
   if (table.slots.empty()) return kNone;
   const std::size_t mask = table.slots.size() - 1;
-  for (std::size_t slot = static_cast<std::size_t>(hash_ids(begin, end) & mask);; slot = (slot + 1) & mask) {
+  for (std::size_t slot = static_cast<std::size_t>(hash_ids(table, begin, end) & mask);; slot = (slot + 1) & mask) {
     const Id entry = table.slots[slot];
     if (entry == kNone || same_ids(sets, entry, begin, end)) return entry;
   }
@@ -125,7 +125,7 @@ Id find_set(const IdSetTable& table, const IdLists& sets, const Id* begin, const
 
 void place_entry(IdSetTable& table, const IdLists& sets, Id entry) {
   const std::size_t mask = table.slots.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(hash_ids(sets.begin(entry), sets.end(entry)) & mask);
+  std::size_t slot = static_cast<std::size_t>(hash_ids(table, sets.begin(entry), sets.end(entry)) & mask);
   while (table.slots[slot] != kNone) slot = (slot + 1) & mask;
   table.slots[slot] = entry;
 }
@@ -865,12 +865,14 @@ void add_existing_set(IdSetTable& table, const IdLists& sets, Id e) {
 // side, and builds what closures under F need.
 void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
                 const std::vector<Id>& others, const std::vector<char>& live, std::size_t budget,
-                std::size_t edge_fanout, WorkMeter& meter, std::uint32_t first_epoch) {
+                std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch) {
   full.built = true;
+  full.table.key = key;
   meter.charge(known.index.attribute_count + known.index.size() + known.index.lhs.ids.size() +
                known.index.rhs.ids.size());
   {
     Grouping by_lhs;
+    by_lhs.table.key = full.table.key;
     by_lhs.group_of.assign(lhs.size(), kNone);
     for (Id i : others) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, lhs.begin(i), lhs.end(i));
     list_lines_by_group(by_lhs);
@@ -1176,7 +1178,7 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   // C = closure_F(X'); a target outside it is never gained.
   if (!full.built) {
     build_full(full, known, ctx.lhs, ctx.rhs, ctx.outside_k, ctx.live, ctx.budget, ctx.options.edge_fanout,
-               ctx.meter, ctx.options.first_epoch);
+               ctx.options.hash_key, ctx.meter, ctx.options.first_epoch);
     fit_closure(s.z, known.index.size());
   }
   const DependencyIndex& index = known.index;
@@ -1359,6 +1361,7 @@ Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLi
                      const std::vector<char>& live) {
   Groups groups;
   Grouping& grouping = groups.grouping;
+  grouping.table.key = e.options.hash_key;
   grouping.group_of.assign(e.lhs.size(), kNone);
   std::vector<Id> key;
   for (Id i : pending) {
@@ -1385,6 +1388,7 @@ Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLi
 // K: the embedded lines grouped by left side, then one node per group.
 KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const std::vector<char>& live) {
   Grouping by_lhs;
+  by_lhs.table.key = e.options.hash_key;
   by_lhs.group_of.assign(e.lhs.size(), kNone);
   e.meter.charge(e.attribute_count + e.lhs.size());
   for (std::size_t i = 0; i < e.lhs.size(); ++i) {
@@ -1506,6 +1510,8 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
               const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost,
               EngineWork* work) {
   EngineWork counted;
+  EngineOptions keyed = options;
+  if (keyed.hash_key == 0) keyed.hash_key = random_hash_key();
   std::unique_ptr<PlainTest> plain;  // made in the first round that needs it
   // At least one unit, or the allowance would never grow.
   std::uint64_t allowance = std::max<std::uint64_t>(
@@ -1517,7 +1523,7 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
     ++counted.rounds;
     WorkMeter meter(allowance);
     try {
-      preserved = run_accelerated(attribute_count, schemas, lhs, rhs, options, after_loss, meter, lost);
+      preserved = run_accelerated(attribute_count, schemas, lhs, rhs, keyed, after_loss, meter, lost);
       counted.accelerated += meter.used();
       counted.winner = Winner::kAccelerated;
       break;
@@ -1527,8 +1533,8 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
     }
     if (options.plain_share == 0) continue;
     if (!plain) {
-      const std::uint64_t key = options.hash_key != 0 ? options.hash_key : random_hash_key();
-      plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, key, options.first_epoch);
+      plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
+                                          options.first_epoch);
     }
     plain_limit = saturating_add(plain_limit, saturating_multiply(allowance, options.plain_share));
     const PlainStatus status = plain->run(plain_limit);
