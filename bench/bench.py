@@ -58,6 +58,9 @@ HARD_WALL_TARGET = 20.0
 HARD_MEMORY_TARGET = 4.0
 # The list of every lost dependency against the verdict alone, in one process.
 EXPLAIN_TARGET = 10.0
+# Sizes of the families of gen_weak.py that the reference also runs (it takes
+# a minute past 70 lines of worstcase).
+WEAK_REFERENCE_SIZES = {"worstcase": (16,)}
 
 
 class Workload:
@@ -368,7 +371,7 @@ def main_table(summaries, quick):
     ]
     met_all = []
     for s in summaries:
-        if s["group"] in ("series", "hard", "weak"):
+        if s["group"] in ("series", "hard", "weak", "weakref"):
             continue
         wall_t, mem_t = targets_for(s)
         if s["group"] == "reference" and s["family"] != "worked" and s["family"] != "real":
@@ -407,6 +410,8 @@ def reference_table(summaries, ref_timeout, ref_max_bytes, quick):
     ]
     met_all = []
     for s in summaries:
+        if s["group"] == "weakref":
+            continue  # in the table of their own family
         if not s["reference"]:
             if s["family"] == "real":
                 lines.append(f"| {s['name']} | {s['deps']:,} | not run (input over {ref_max_bytes:,} B) | "
@@ -501,6 +506,22 @@ def weak_table(summaries, weak_plan, quick):
     return lines, met_all
 
 
+def weak_reference_table(summaries, ref_timeout):
+    """The families of gen_weak.py at sizes the reference program manages:
+    whether its whole output equals fdpreserve's."""
+    lines = ["| input | lines | verdict | reference | fdpreserve | same output |", "|---|---:|---|---:|---:|---|"]
+    for s in summaries:
+        if s["group"] != "weakref":
+            continue
+        if s["ref_s"] is None:
+            ref, same = f"> {ref_timeout:g} s (timeout)", "not checked"
+        else:
+            ref, same = fmt_time(s["ref_s"]), "yes" if s["ref_same"] else "NO"
+        lines.append(f"| {s['name']} | {s['lines']:,} | {' / '.join(s['verdicts'])} | {ref} | "
+                     f"{fmt_time(s['tool_s'])} | {same} |")
+    return lines
+
+
 def explain_table(summaries, weak_plan, quick):
     """The explanation families: the list of lost dependencies against the
     verdict, in one process, at both sizes; and the explanation program's
@@ -585,7 +606,8 @@ def main():
     for family, args, fam_seeds, group, ref in (plan(a.quick, seeds) if "main" in sets else []):
         for seed in fam_seeds:
             jobs.append((family, args, seed, group, ref))
-    print(f"generating {len(jobs)} inputs ...", file=sys.stderr, flush=True)
+    if jobs:
+        print(f"generating {len(jobs)} inputs ...", file=sys.stderr, flush=True)
     with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
         paths = list(pool.map(lambda j: generate(a.gen, a.work, j[0], j[1], j[2]), jobs))
     for (family, args, seed, group, ref), path in zip(jobs, paths):
@@ -611,6 +633,12 @@ def main():
         expected = {family: verdict for _, family, _, _, verdict, _ in weak_plan}
         for (family, n), path in zip(weak_jobs, weak_paths):
             workloads.append(Workload(f"{family} {n}", family, path, expected[family], None, (n,), "weak", False))
+        # The same families small enough for the reference program, whose
+        # whole output must equal fdpreserve's.
+        for _, family, _, _, verdict, _ in weak_plan:
+            for n in WEAK_REFERENCE_SIZES.get(family, (16, 40)):
+                path = generate(a.weak_gen, a.work, family, (n,), None, "weak-")
+                workloads.append(Workload(f"{family} {n}", family, path, verdict, None, (n,), "weakref", True))
     explained = {family for _, family, _, _, _, explain in weak_plan if explain}
     if explained and not a.explain:
         ap.error("the explanation families need --explain")
@@ -684,6 +712,10 @@ def main():
                            "medians of runs made one per process, whose peak memory is given against the "
                            "floor's on the same input. Targets: list ≤ 10× the verdict, growth ≤ 1.3, "
                            "memory ≤ 4× the floor.", ""] + table
+    if weak_plan:
+        weak_lines += ["", "#### The same families against the reference engine", "",
+                       "Sizes small enough for the reference program (bench/reference_main.cpp); its whole "
+                       "output must equal fdpreserve's.", ""] + weak_reference_table(summaries, a.ref_timeout)
     goals = floor_met + ref_met + hard_met + weak_met
     missed = [f"{name} ({goal})" for name, goal, ok in goals if not ok]
     summary = []
