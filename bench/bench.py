@@ -295,6 +295,20 @@ def measure_explanation(explain, path, repeats):
             "explain_kib": statistics.median(peaks), "lost": lost, "explain_runs": len(lists)}
 
 
+def measure_work(counter, path):
+    """Runs the work counter on `path`; returns the engine's work units and
+    those of the plain Z-growth alone (None when it was stopped at its
+    limit), each also per input byte."""
+    out = subprocess.run([counter, path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True,
+                         text=True).stdout.split()
+    values = dict(zip(out[0::2], out[1::2]))
+    size = os.path.getsize(path)
+    engine = int(values["engine"])
+    plain = int(values["plain_alone"]) if values.get("plain_finished") == "1" else None
+    return {"work": engine, "work_per_byte": engine / size, "plain_work": plain,
+            "plain_limit": int(values["plain_alone"]), "winner": values.get("winner", "?")}
+
+
 def fmt_time(s):
     if s is None:
         return "–"
@@ -344,6 +358,9 @@ def summarise(rows):
         for key in ("verdict_s", "explain_s", "explain_kib", "lost"):
             if key in rs[0]:
                 s[key] = statistics.median(r[key] for r in rs)
+        for key in ("work", "work_per_byte", "plain_work", "plain_limit", "winner"):
+            if key in rs[0]:
+                s[key] = rs[0][key]
         if w0.reference:
             s["ref_s"] = rs[0].get("ref_s")
             s["ref_same"] = rs[0].get("ref_same")
@@ -481,6 +498,11 @@ def weak_table(summaries, weak_plan, quick):
         "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|",
     ]
     by_name = {s["name"]: s for s in summaries}
+    counted = all("work" in s for s in summaries if s["group"] == "weak")
+    if counted:
+        lines[0] = lines[0][:-len(" verdict | met |")] + (" work per byte | work ×8 per byte | engine ÷ plain "
+                                                           "work | verdict | met |")
+        lines[1] = lines[1][:-len("---|---|")] + "---:|---:|---:|---|---|"
     met_all = []
     for what, family, small_n, large_n, _, _ in weak_plan:
         small = by_name[f"{family} {small_n}"]
@@ -497,12 +519,19 @@ def weak_table(summaries, weak_plan, quick):
             met_text = "–"
         else:
             met_all += [(large["name"], g, m) for g, m in zip(goals, met)]
+        work = ""
+        if counted:
+            if large["plain_work"] is None:
+                versus = f"< {large['work'] / large['plain_limit']:.2f} (plain stopped)"
+            else:
+                versus = f"{large['work'] / max(1, large['plain_work']):.2f}"
+            work = f"{small['work_per_byte']:.1f} | {large['work_per_byte']:.1f} | {versus} | "
         lines.append(
             f"| {what} | {family} {small_n} → {large_n} | {small['lines']:,} | {fmt_time(small['tool_s'])} | "
             f"{fmt_time(small['floor_s'])} | {large['lines']:,} | {fmt_time(large['tool_s'])} | "
             f"{fmt_time(large['floor_s'])} | {exponent:.2f} | {fmt_ratio(large['wall_ratio'])} | "
             f"{fmt_ratio(large['mem_ratio'])} | {fmt_mib(large['tool_kib'])} | {fmt_mib(large['floor_kib'])} | "
-            f"{' / '.join(large['verdicts'])}{'' if checks_ok else ' (CHECKS FAILED)'} | {met_text} |")
+            f"{work}{' / '.join(large['verdicts'])}{'' if checks_ok else ' (CHECKS FAILED)'} | {met_text} |")
     return lines, met_all
 
 
@@ -579,6 +608,8 @@ def main():
     ap.add_argument("--hard-gen", help="generator of the structured worst cases (gen_hard.py); none: no such table")
     ap.add_argument("--weak-gen", help="generator of the inputs past each shortcut (gen_weak.py); none: no such table")
     ap.add_argument("--explain", help="the explanation program (fdpreserve_explain), for the explanation families")
+    ap.add_argument("--work-counter", help="program that prints the engine's work units on an input "
+                    "(fdpreserve_work); none: no work columns")
     ap.add_argument("--sets", default="main,hard,weak",
                     help="which tables to run: main (generated and real workloads, reference), hard, weak "
                          "(default all three)")
@@ -664,6 +695,8 @@ def main():
         res = measure(w, a.tool, a.floor, a.reference, a.repeats, a.ref_timeout, out_dir)
         if w.group == "weak" and w.family in explained:
             res.update(measure_explanation(a.explain, w.path, a.repeats))
+        if w.group == "weak" and a.work_counter:
+            res.update(measure_work(a.work_counter, w.path))
         rows.append((w, res))
         print(f"    fdpreserve {fmt_time(res['tool_s'])}, floor {fmt_time(res['floor_s'])}, "
               f"verdict {res['verdict']}" + (", reference " + fmt_time(res.get("ref_s")) if w.reference else ""),
