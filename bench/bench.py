@@ -233,10 +233,18 @@ def split_verdict(data):
     return data[:cut + 2], data[cut + 2:].decode("utf-8", "replace")
 
 
-def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir):
-    """Runs one workload; returns a dict of results and check outcomes."""
+def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir, tool_timeout=None):
+    """Runs one workload; returns a dict of results and check outcomes. When
+    fdpreserve runs past `tool_timeout` seconds once, it is not run again:
+    its time is given as that lower bound and nothing else of it is known."""
     tool_out = os.path.join(out_dir, "tool.out")
     floor_out = os.path.join(out_dir, "floor.out")
+    if tool_timeout is not None and time_once(tool, w.path, tool_out, timeout=tool_timeout) is None:
+        floor_kib = peak_kib(floor, w.path, floor_out)
+        floor_s = statistics.median(time_once(floor, w.path, floor_out) for _ in range(repeats))
+        return {"timed_out": True, "verdict": "(timed out)", "verdict_ok": False, "echo_ok": False,
+                "tool_kib": float("nan"), "floor_kib": floor_kib, "repeats": 0, "tool_s": float(tool_timeout),
+                "floor_s": floor_s}
     # The warm-up runs give the outputs checked below and the peak memory,
     # which hardly varies from run to run; the timed runs follow, alternating.
     tool_kib = peak_kib(tool, w.path, tool_out)
@@ -358,6 +366,7 @@ def summarise(rows):
         for key in ("verdict_s", "explain_s", "explain_kib", "lost"):
             if key in rs[0]:
                 s[key] = statistics.median(r[key] for r in rs)
+        s["timed_out"] = any(r.get("timed_out") for r in rs)
         for key in ("work", "work_per_byte", "plain_work", "plain_limit", "winner"):
             if key in rs[0]:
                 s[key] = rs[0][key]
@@ -498,7 +507,7 @@ def weak_table(summaries, weak_plan, quick):
         "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|",
     ]
     by_name = {s["name"]: s for s in summaries}
-    counted = all("work" in s for s in summaries if s["group"] == "weak")
+    counted = any("work" in s for s in summaries if s["group"] == "weak")
     if counted:
         lines[0] = lines[0][:-len(" verdict | met |")] + (" work per byte | work ×8 per byte | engine ÷ plain "
                                                            "work | verdict | met |")
@@ -509,28 +518,35 @@ def weak_table(summaries, weak_plan, quick):
         large = by_name[f"{family} {large_n}"]
         exponent = math.log(large["tool_s"] / small["tool_s"]) / math.log(large["lines"] / small["lines"])
         large["exponent"] = exponent
+        # A run stopped at the timeout gives lower bounds (">") and no peak.
+        above = ["> " if x["timed_out"] else "" for x in (small, large)]
+        peak = "–" if large["timed_out"] else fmt_mib(large["tool_kib"])
+        memory = "–" if large["timed_out"] else fmt_ratio(large["mem_ratio"])
+        exponent_cell = ("≥ " if large["timed_out"] and not small["timed_out"] else "") + f"{exponent:.2f}"
         goals = [f"exponent ≤ {HARD_EXPONENT_TARGET:g}", f"wall ≤ {HARD_WALL_TARGET:g}×",
                  f"memory ≤ {HARD_MEMORY_TARGET:g}×"]
         met = [exponent <= HARD_EXPONENT_TARGET, large["wall_ratio"] <= HARD_WALL_TARGET,
                large["mem_ratio"] <= HARD_MEMORY_TARGET]
-        checks_ok = all(x["verdict_ok"] and x["echo_ok"] for x in (small, large))
+        checks_ok = all(x["verdict_ok"] and x["echo_ok"] for x in (small, large) if not x["timed_out"])
         met_text = "yes" if all(met) else "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")"
         if quick:
             met_text = "–"
         else:
             met_all += [(large["name"], g, m) for g, m in zip(goals, met)]
         work = ""
-        if counted:
+        if counted and not ("work" in small and "work" in large):
+            work = "– | – | – | "
+        elif counted:
             if large["plain_work"] is None:
                 versus = f"< {large['work'] / large['plain_limit']:.2f} (plain stopped)"
             else:
                 versus = f"{large['work'] / max(1, large['plain_work']):.2f}"
             work = f"{small['work_per_byte']:.1f} | {large['work_per_byte']:.1f} | {versus} | "
         lines.append(
-            f"| {what} | {family} {small_n} → {large_n} | {small['lines']:,} | {fmt_time(small['tool_s'])} | "
-            f"{fmt_time(small['floor_s'])} | {large['lines']:,} | {fmt_time(large['tool_s'])} | "
-            f"{fmt_time(large['floor_s'])} | {exponent:.2f} | {fmt_ratio(large['wall_ratio'])} | "
-            f"{fmt_ratio(large['mem_ratio'])} | {fmt_mib(large['tool_kib'])} | {fmt_mib(large['floor_kib'])} | "
+            f"| {what} | {family} {small_n} → {large_n} | {small['lines']:,} | {above[0]}{fmt_time(small['tool_s'])} | "
+            f"{fmt_time(small['floor_s'])} | {large['lines']:,} | {above[1]}{fmt_time(large['tool_s'])} | "
+            f"{fmt_time(large['floor_s'])} | {exponent_cell} | {above[1]}{fmt_ratio(large['wall_ratio'])} | "
+            f"{memory} | {peak} | {fmt_mib(large['floor_kib'])} | "
             f"{work}{' / '.join(large['verdicts'])}{'' if checks_ok else ' (CHECKS FAILED)'} | {met_text} |")
     return lines, met_all
 
@@ -567,6 +583,12 @@ def explain_table(summaries, weak_plan, quick):
             continue
         small = by_name[f"{family} {small_n}"]
         large = by_name[f"{family} {large_n}"]
+        if "explain_s" not in small or "explain_s" not in large:
+            lines.append(f"| {family} {small_n} → {large_n} | not measured: fdpreserve ran past the timeout |"
+                         + " – |" * 13)
+            if not quick:
+                met_all.append((large["name"] + " explanation", "measured", False))
+            continue
         exponent = math.log(large["explain_s"] / small["explain_s"]) / math.log(large["lines"] / small["lines"])
         ratios = [x["explain_s"] / x["verdict_s"] for x in (small, large)]
         memory = large["explain_kib"] / large["floor_kib"]
@@ -608,6 +630,8 @@ def main():
     ap.add_argument("--hard-gen", help="generator of the structured worst cases (gen_hard.py); none: no such table")
     ap.add_argument("--weak-gen", help="generator of the inputs past each shortcut (gen_weak.py); none: no such table")
     ap.add_argument("--explain", help="the explanation program (fdpreserve_explain), for the explanation families")
+    ap.add_argument("--tool-timeout", type=float, default=120.0,
+                    help="seconds after which fdpreserve is stopped on the inputs past the shortcuts (default 120)")
     ap.add_argument("--work-counter", help="program that prints the engine's work units on an input "
                     "(fdpreserve_work); none: no work columns")
     ap.add_argument("--sets", default="main,hard,weak",
@@ -692,10 +716,15 @@ def main():
     for i, w in enumerate(workloads, 1):
         label = w.name + (f" (seed {w.seed})" if w.seed is not None else "")
         print(f"[{i}/{len(workloads)}] {label}", file=sys.stderr, flush=True)
-        res = measure(w, a.tool, a.floor, a.reference, a.repeats, a.ref_timeout, out_dir)
+        res = measure(w, a.tool, a.floor, a.reference, a.repeats, a.ref_timeout, out_dir,
+                      a.tool_timeout if w.group == "weak" else None)
+        if res.get("timed_out"):
+            print(f"    fdpreserve ran past {a.tool_timeout:g} s; not run again", file=sys.stderr, flush=True)
+            rows.append((w, res))
+            continue
         if w.group == "weak" and w.family in explained:
             res.update(measure_explanation(a.explain, w.path, a.repeats))
-        if w.group == "weak" and a.work_counter:
+        if w.group == "weak" and a.work_counter and not res.get("timed_out"):
             res.update(measure_work(a.work_counter, w.path))
         rows.append((w, res))
         print(f"    fdpreserve {fmt_time(res['tool_s'])}, floor {fmt_time(res['floor_s'])}, "
@@ -785,10 +814,14 @@ def main():
                     f.write(f"{shape.split()[0]} {s['lines']} {s['tool_s']:.6f} {s['floor_s']:.6f}\n")
     with open(os.path.join(results_dir, "results.json"), "w") as f:
         json.dump(summaries, f, indent=1)
-    failed = [s["name"] for s in summaries
-              if not s["verdict_ok"] or not s["echo_ok"] or s.get("ref_same") is False]
+    failed = [s["name"] for s in summaries if not s.get("timed_out") and
+              (not s["verdict_ok"] or not s["echo_ok"] or s.get("ref_same") is False)]
+    timed_out = [s["name"] for s in summaries if s.get("timed_out")]
+    if timed_out:
+        print("fdpreserve ran past the timeout: " + ", ".join(timed_out), file=sys.stderr)
     if failed:
         print("checks failed: " + ", ".join(failed), file=sys.stderr)
+    if failed or timed_out:
         return 1
     return 0
 
