@@ -154,6 +154,7 @@ def plan_weak(quick):
         ("narrow schemas feeding the pair index", "pairindex", 125000, 1000000, PRESERVED, False),
         ("left sides at the fan-out limit of the graph", "edgefanout", 32000, 256000, PRESERVED, False),
         ("explanation: one growth per lost group", "explaingroups", 1500, 12000, NOT_PRESERVED, True),
+        ("links carrying sinks at the scan ratio", "sinkscan", 2000, 16000, PRESERVED, False),
     ]
     if quick:
         rows = [(what, family, 100, 800, verdict, explain) for what, family, _, _, verdict, explain in rows]
@@ -630,6 +631,7 @@ def main():
     ap.add_argument("--hard-gen", help="generator of the structured worst cases (gen_hard.py); none: no such table")
     ap.add_argument("--weak-gen", help="generator of the inputs past each shortcut (gen_weak.py); none: no such table")
     ap.add_argument("--explain", help="the explanation program (fdpreserve_explain), for the explanation families")
+    ap.add_argument("--families", help="only these families of gen_weak.py (comma-separated)")
     ap.add_argument("--tool-timeout", type=float, default=120.0,
                     help="seconds after which fdpreserve is stopped on the inputs past the shortcuts (default 120)")
     ap.add_argument("--work-counter", help="program that prints the engine's work units on an input "
@@ -679,6 +681,8 @@ def main():
             name = " ".join([family] + [str(x) for x in args])
             workloads.append(Workload(name, family, path, PRESERVED, None, args, "hard", False))
     weak_plan = plan_weak(a.quick) if a.weak_gen and "weak" in sets else []
+    if a.families:
+        weak_plan = [row for row in weak_plan if row[1] in a.families.split(",")]
     weak_jobs = [(family, n) for _, family, small, large, _, _ in weak_plan for n in (small, large)]
     if weak_jobs:
         print(f"generating {len(weak_jobs)} inputs past the shortcuts ...", file=sys.stderr, flush=True)

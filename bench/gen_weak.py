@@ -51,6 +51,9 @@ preserving ("fuggosegorzo"); those two are not.
                    A0 leading into a chain of N/4 known links: each lost line
                    needs its own growth for its explanation, the verdict one
                    (not preserved).
+  sinkscan N       N groups E_j whose targets are 4 sinks, each reached at the end
+                   of a chain of N/8 known links that each carry 32 sinks, the
+                   most that a closure still scans one by one for 4 watched ones.
 """
 import random
 import sys
@@ -253,11 +256,27 @@ def explaingroups(n, rng):
     yield from (f"E{j}->T" for j in range(n))
 
 
+def sinkscan(n, rng, watched=4):
+    # Every link fires with 8 sinks per watched one: the most a closure
+    # still scans one by one before it looks the watched sinks up instead.
+    links = max(1, n // 8)
+    sinks = [f"S{i}" for i in range(8 * watched)]
+    targets = [f"W{i}" for i in range(watched)]
+    k = [f"K{m}" for m in range(links + 1)]
+    yield ",".join(k + sinks + targets)
+    yield from (f"E{j},K0" for j in range(n))
+    yield ""
+    yield from (f"{k[m]}->{k[m + 1]}," + ",".join(sinks) for m in range(links))
+    yield f"{k[links]}->" + ",".join(targets)
+    yield from (f"E{j}->K0" for j in range(n))
+    yield from (f"E{j}->" + ",".join(targets) for j in range(n))
+
+
 FAMILIES = {
     "derivedchain": derivedchain, "wideschema": wideschema, "words64": words64,
     "namehash": namehash, "idsets": idsets, "hotwide": hotwide, "worstcase": worstcase,
     "explainz": explainz, "pairindex": pairindex, "edgefanout": edgefanout,
-    "explaingroups": explaingroups,
+    "explaingroups": explaingroups, "sinkscan": sinkscan,
 }
 
 
