@@ -9,7 +9,7 @@
 #   bench/run.sh --quick    small inputs only, to test the driver (a minute);
 #                           results stay in the build folder
 #   bench/run.sh --weak     only the inputs past each shortcut (bench/gen_weak.py,
-#                           about 8 minutes); writes bench/results/weak_families.md
+#                           about 10 minutes); writes bench/results/weak_families.md
 #
 # Further options go to bench/bench.py (--repeats N, --seeds 1,2,3,
 # --ref-timeout S, ...). The workload generator, the floor and the real
