@@ -304,12 +304,16 @@ def measure_explanation(explain, path, repeats):
             "explain_kib": statistics.median(peaks), "lost": lost, "explain_runs": len(lists)}
 
 
-def measure_work(counter, path):
+def measure_work(counter, path, timeout):
     """Runs the work counter on `path`; returns the engine's work units and
     those of the plain Z-growth alone (None when it was stopped at its
-    limit), each also per input byte."""
-    out = subprocess.run([counter, path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True,
-                         text=True).stdout.split()
+    limit), each also per input byte; nothing when it ran past `timeout`
+    seconds."""
+    try:
+        out = subprocess.run([counter, path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True,
+                             text=True, timeout=timeout).stdout.split()
+    except subprocess.TimeoutExpired:
+        return {}
     values = dict(zip(out[0::2], out[1::2]))
     size = os.path.getsize(path)
     engine = int(values["engine"])
@@ -369,7 +373,7 @@ def summarise(rows):
                 s[key] = statistics.median(r[key] for r in rs)
         s["timed_out"] = any(r.get("timed_out") for r in rs)
         for key in ("work", "work_per_byte", "plain_work", "plain_limit", "winner"):
-            if key in rs[0]:
+            if key in rs[0]:  # one run: the counts do not vary
                 s[key] = rs[0][key]
         if w0.reference:
             s["ref_s"] = rs[0].get("ref_s")
@@ -729,7 +733,7 @@ def main():
         if w.group == "weak" and w.family in explained:
             res.update(measure_explanation(a.explain, w.path, a.repeats))
         if w.group == "weak" and a.work_counter and not res.get("timed_out"):
-            res.update(measure_work(a.work_counter, w.path))
+            res.update(measure_work(a.work_counter, w.path, a.tool_timeout))
         rows.append((w, res))
         print(f"    fdpreserve {fmt_time(res['tool_s'])}, floor {fmt_time(res['floor_s'])}, "
               f"verdict {res['verdict']}" + (", reference " + fmt_time(res.get("ref_s")) if w.reference else ""),
