@@ -1,7 +1,9 @@
-// Differential fuzz target: the fast engine (preserves), with and without its
-// closures as words, must give the verdict of the reference engine
-// (preserves_reference) on every input, and lost_dependencies must report a
-// loss exactly when preserves finds one.
+// Differential fuzz target: the engine (preserves and lost_dependencies),
+// with its default options and with tiny ones, must give exactly the answer
+// of the plain Z-growth (plain_growth.h), which the unit tests check against
+// the reference; inputs of at most 32 bytes are also checked against the
+// reference itself. The plain oracle is linear per left side, so inputs may
+// be long and the target runs thousands of inputs a second.
 //
 // A first byte of 0xf8 or more selects a structured input instead: one of
 // the hard shapes of tests/hard_shapes.h (cycles entered from many places,
@@ -9,7 +11,7 @@
 // generator seeded with the remaining bytes.
 //
 // Otherwise the fuzz bytes are decoded into an input text over six names
-// (decode_input.h).
+// (decode_input.h). The second byte picks the option set.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,16 +20,16 @@
 #include <vector>
 
 #include "../tests/hard_shapes.h"
-#include "decode_input.h"
 #include "analysis.h"
+#include "decode_input.h"
+#include "plain_growth.h"
 #include "preservation.h"
 #include "reader.h"
 
 namespace {
 
-// The reference engine grows roughly with the cube of the number of lines;
-// this cap keeps every run in the milliseconds.
-constexpr std::size_t kMaxInput = 128;
+constexpr std::size_t kMaxInput = 4096;
+constexpr std::size_t kReferenceInput = 32;
 constexpr std::uint8_t kStructured = 0xf8;
 
 std::string structured(const std::uint8_t* data, std::size_t size) {
@@ -36,21 +38,59 @@ std::string structured(const std::uint8_t* data, std::size_t size) {
   return hard_shape_input(rng, (data[0] - kStructured) % kHardShapes);
 }
 
+// Tiny thresholds and a tiny grant: every budget-exhausted branch and the
+// race's later rounds run.
+EngineOptions tiny_options(std::uint8_t pick) {
+  EngineOptions options;
+  options.hash_key = 1;
+  if (pick % 2 == 1) {
+    options.grant_per_id = 0;
+    options.grant_fixed = pick % 7;
+    options.plain_share = 1 + pick % 5;
+  }
+  if ((pick >> 1) % 2 == 1) {
+    options.word_budget_per_id = 0;
+    options.word_budget_fixed = pick % 5;
+    options.narrow_schema = 2;
+    options.few_schemas = pick % 3;
+    options.edge_fanout = pick % 3;
+    options.group_fanout = pick % 3;
+    options.learn_budget_per_id = 0;
+    options.memo_budget_per_id = 0;
+    options.budget_fixed = pick % 9;
+    options.sink_scan_ratio = pick % 2;
+  }
+  options.word_closures = (pick >> 2) % 4 != 0;
+  return options;
+}
+
+bool same_lost(const std::vector<LostDependency>& a, const std::vector<LostDependency>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].index != b[i].index || a[i].reached != b[i].reached) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   const std::string text = size > 0 && data[0] >= kStructured ? structured(data, size) : decode(data, size);
   const ParsedInput input = parse_input(std::vector<char>(text.begin(), text.end()));
-  const bool fast = preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
-  const std::vector<LostDependency> lost = lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs);
-  if (lost.empty() != fast) std::abort();
-  EngineOptions without_words;
-  without_words.word_closures = false;
-  if (preserves(input.names.size(), input.schemas, input.lhs, input.rhs, without_words) != fast) std::abort();
-  Decomposition r;
-  DependencyList f;
-  to_name_sets(input, r, f);
-  if (preserves_reference(r, f) != fast) std::abort();
+  const std::size_t n = input.names.size();
+  const std::vector<LostDependency> expected = plain_lost_dependencies(n, input.schemas, input.lhs, input.rhs);
+  if (plain_preserves(n, input.schemas, input.lhs, input.rhs) != expected.empty()) std::abort();
+  const EngineOptions option_sets[] = {EngineOptions{}, tiny_options(size > 1 ? data[1] : 0)};
+  for (const EngineOptions& options : option_sets) {
+    if (preserves(n, input.schemas, input.lhs, input.rhs, options) != expected.empty()) std::abort();
+    if (!same_lost(lost_dependencies(n, input.schemas, input.lhs, input.rhs, options), expected)) std::abort();
+  }
+  if (size <= kReferenceInput) {
+    Decomposition r;
+    DependencyList f;
+    to_name_sets(input, r, f);
+    if (preserves_reference(r, f) != expected.empty()) std::abort();
+  }
   return 0;
 }

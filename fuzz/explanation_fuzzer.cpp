@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../tests/random_inputs.h"
 #include "analysis.h"
 #include "decode_input.h"
 #include "explanation.h"

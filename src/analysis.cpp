@@ -47,22 +47,25 @@ AttributeSet lezaras(DependencyList f, AttributeSet x) {
   }
 }
 
-// For each dependency, Z grows from its left side by the parts of closures
-// that fall inside single schemas, until a pass over all schemas adds nothing.
-// The dependency is preserved when its right side lies within that Z.
+AttributeSet reference_reached(const Decomposition& r, const DependencyList& f, const AttributeSet& x,
+                               std::size_t* passes) {
+  AttributeSet z = x;
+  AttributeSet z_prev;
+  std::size_t count = 0;
+  do {
+    ++count;
+    z_prev = z;
+    for (const AttributeSet& schema : r) z = osszead(z, metszet(lezaras(f, metszet(z, schema)), schema));
+  } while (z != z_prev);
+  if (passes != nullptr) *passes = count;
+  return z;
+}
+
+// A dependency is preserved when its right side lies within the Z its left
+// side grows to.
 bool preserves_reference(const Decomposition& r, const DependencyList& f) {
   for (const fugg& dep : f) {
-    AttributeSet z = dep.bal;
-    AttributeSet z_prev;
-    do {
-      z_prev = z;
-      for (const AttributeSet& schema : r) {
-        AttributeSet t = metszet(z, schema);
-        AttributeSet k = lezaras(f, t);
-        z = osszead(z, metszet(k, schema));
-      }
-    } while (!(reszhalmaz(z_prev, z) && reszhalmaz(z, z_prev)));
-    if (!reszhalmaz(dep.jobb, z)) return false;
+    if (!reszhalmaz(dep.jobb, reference_reached(r, f, dep.bal))) return false;
   }
   return true;
 }

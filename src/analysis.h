@@ -5,6 +5,7 @@
 #ifndef FDPRESERVE_ANALYSIS_H_
 #define FDPRESERVE_ANALYSIS_H_
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 
@@ -14,6 +15,13 @@
 // Returns the closure of `x` under `f`. Works on its own copy of `f`;
 // lezaras({}, x) is x.
 AttributeSet lezaras(DependencyList f, AttributeSet x);
+
+// Returns the textbook Z-growth of left side `x`: Z gains closure_F(Z & Ri)
+// & Ri for every schema Ri of `r` until a pass adds nothing, so Z is the
+// closure of `x` under the projections of `f`. Counts the passes, the last
+// one included, into `passes` if given.
+AttributeSet reference_reached(const Decomposition& r, const DependencyList& f, const AttributeSet& x,
+                               std::size_t* passes = nullptr);
 
 // Returns whether the decomposition `r` preserves every dependency of `f`;
 // true for an empty `f`. Stops at the first dependency that is lost.

@@ -52,7 +52,17 @@
 //     width once, not once per growth that reaches H.
 //
 // Stored closures and learned dependencies each stay within a budget of the
-// input's size; past it the engine simply stops storing (still exact).
+// input's size; past it the engine simply stops storing (still exact). All
+// thresholds and budgets are fields of EngineOptions.
+//
+// The race. Each shortcut is fast on the inputs it was built for and has an
+// input just past it where it falls back to work repeated per group. So the
+// steps above (the accelerated path) charge every elementary step to a work
+// meter and run against the plain Z-growth of plain_growth.h, whose cost is
+// known: the accelerated path gets an allowance that grows with the plain
+// path's work, and whichever ends the test first answers. Both are exact.
+// The schedule and its bound, engine work <= 2 W_plain + 256 N + 4096 with
+// the default options, are at run_test at the end of the file.
 //
 // Cost. Step 1 is O(|X u Y| log w) per line when the rarest attribute's
 // schemas are few or narrow, and O(|X u Y| c) with c the wide schemas holding
@@ -70,21 +80,13 @@
 // the graph of left sides), and no other group's left side on the way.
 #include "preservation.h"
 
+#include "keyed_hash.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
-
-StampSet::StampSet(std::size_t size, std::uint32_t first_epoch)
-    : epoch_(first_epoch == 0 ? 1 : first_epoch), stamp_(size, 0) {}
-
-void StampSet::reset() {
-  if (++epoch_ == 0) {
-    // Wrapped: stamps from 2^32 epochs ago would match again; zero them all.
-    std::fill(stamp_.begin(), stamp_.end(), 0);
-    epoch_ = 1;
-  }
-}
 
 namespace {
 
@@ -93,20 +95,18 @@ constexpr Id kNone = ~Id{0};
 
 // ---------------------------------------------------------------------------
 // Hash table of id sets: maps a sorted id set to the number of the entry in
-// an IdLists that holds it. Open addressing, load at most one half.
+// an IdLists that holds it. Open addressing, load at most one half, slots
+// chosen by SipHash under the run's key (keyed_hash.h), so that no input can
+// make its probes long. find and add: O(|set|) expected.
 
 struct IdSetTable {
   std::vector<Id> slots;  // entry number, or kNone
   std::size_t count = 0;
+  std::uint64_t key = 0;  // the run's key
 };
 
-std::uint64_t hash_ids(const Id* begin, const Id* end) {
-  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ static_cast<std::uint64_t>(end - begin);
-  for (const Id* a = begin; a != end; ++a) {
-    h = (h ^ *a) * 0xff51afd7ed558ccdULL;
-    h ^= h >> 32;
-  }
-  return h;
+std::uint64_t hash_ids(const IdSetTable& table, const Id* begin, const Id* end) {
+  return keyed_hash(table.key, ~table.key, begin, end);
 }
 
 bool same_ids(const IdLists& sets, Id entry, const Id* begin, const Id* end) {
@@ -117,7 +117,7 @@ bool same_ids(const IdLists& sets, Id entry, const Id* begin, const Id* end) {
 Id find_set(const IdSetTable& table, const IdLists& sets, const Id* begin, const Id* end) {
   if (table.slots.empty()) return kNone;
   const std::size_t mask = table.slots.size() - 1;
-  for (std::size_t slot = static_cast<std::size_t>(hash_ids(begin, end) & mask);; slot = (slot + 1) & mask) {
+  for (std::size_t slot = static_cast<std::size_t>(hash_ids(table, begin, end) & mask);; slot = (slot + 1) & mask) {
     const Id entry = table.slots[slot];
     if (entry == kNone || same_ids(sets, entry, begin, end)) return entry;
   }
@@ -125,7 +125,7 @@ Id find_set(const IdSetTable& table, const IdLists& sets, const Id* begin, const
 
 void place_entry(IdSetTable& table, const IdLists& sets, Id entry) {
   const std::size_t mask = table.slots.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(hash_ids(sets.begin(entry), sets.end(entry)) & mask);
+  std::size_t slot = static_cast<std::size_t>(hash_ids(table, sets.begin(entry), sets.end(entry)) & mask);
   while (table.slots[slot] != kNone) slot = (slot + 1) & mask;
   table.slots[slot] = entry;
 }
@@ -233,11 +233,12 @@ struct NodeCounters {
 struct ClosureRun {
   StampSet reached;  // attributes
   NodeCounters& counters;
+  WorkMeter& meter;  // charged one unit per use counted and per right-side id scanned
   std::vector<Id> members;  // in the order reached
   std::size_t next = 0;     // members before this have fired their uses
 
-  ClosureRun(std::size_t attribute_count, NodeCounters& c, std::uint32_t first_epoch)
-      : reached(attribute_count, first_epoch), counters(c) {}
+  ClosureRun(std::size_t attribute_count, NodeCounters& c, WorkMeter& m, std::uint32_t first_epoch)
+      : reached(attribute_count, first_epoch), counters(c), meter(m) {}
 };
 
 // Which sinks a closure joins: those in a watch list, or all of them.
@@ -257,6 +258,7 @@ struct ClosureHooks {
   const std::vector<Id>* watched;  // sinks worth joining, for kWatched
   const StampSet* watched_set;     // holds the watched sinks (it may hold more, but no other sinks)
   Scope scope = Scope::kOutsideK;  // kKnown: a closure under K, which ignores lines outside K
+  std::size_t sink_scan_ratio = 8;  // see EngineOptions
 };
 
 template <typename Joined, typename Fired>
@@ -289,6 +291,7 @@ bool join_attribute(ClosureRun& run, Id a, Hooks& h) {
 
 template <typename Hooks>
 bool fire_node(const DependencyIndex& index, ClosureRun& run, Id node, Hooks& h) {
+  run.meter.charge(1 + index.rhs.length(node));
   if (h.fired(node)) return true;
   const Id* live_end = index.rhs.ids.data() + index.sinks_begin[node];
   for (const Id* b = index.rhs.begin(node); b != live_end; ++b) {
@@ -304,12 +307,13 @@ bool fire_node(const DependencyIndex& index, ClosureRun& run, Id node, Hooks& h)
   }
   // Whichever is shorter decides the cost: the node's sinks or the watch list.
   const std::vector<Id>& watched = *h.watched;
-  if (static_cast<std::size_t>(sinks_end - live_end) <= 8 * watched.size()) {
+  if (static_cast<std::size_t>(sinks_end - live_end) <= h.sink_scan_ratio * watched.size()) {
     for (const Id* b = live_end; b != sinks_end; ++b) {
       if (h.watched_set->contains(*b) && join_attribute(run, *b, h)) return true;
     }
     return false;
   }
+  run.meter.charge(watched.size());
   for (Id w : watched) {
     if (!run.reached.contains(w) && std::binary_search(live_end, sinks_end, w) && join_attribute(run, w, h)) {
       return true;
@@ -322,6 +326,7 @@ bool fire_node(const DependencyIndex& index, ClosureRun& run, Id node, Hooks& h)
 // returns true when a hook stopped the closure.
 template <typename Hooks>
 bool seed_closure(const DependencyIndex& index, ClosureRun& run, const Id* begin, const Id* end, Hooks& h) {
+  run.meter.charge(static_cast<std::size_t>(end - begin));
   for (const Id* a = begin; a != end; ++a) {
     if (join_attribute(run, *a, h)) return true;
   }
@@ -343,6 +348,7 @@ bool advance_closure(const DependencyIndex& index, ClosureRun& run, Hooks& h) {
   while (run.next < run.members.size()) {
     const Id a = run.members[run.next++];
     const bool stopped = for_each_use(index, a, h.scope, [&](Id node) {
+      run.meter.charge(1);
       NodeCounters& c = run.counters;
       if (c.counting.add(node)) c.missing[node] = static_cast<Id>(index.lhs.length(node));
       return --c.missing[node] == 0 && fire_node(index, run, node, h);
@@ -418,23 +424,26 @@ IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>>&& pai
 // Schemas: which schemas hold an attribute, and the test whether a set lies
 // within some schema.
 
-// Schemas of at most this width enter the pair index.
-constexpr std::size_t kNarrowSchema = 8;
-// An attribute in at most this many schemas has them scanned directly.
-constexpr std::size_t kFewSchemas = 16;
-
 struct SchemaIndex {
   const IdLists& schemas;
   std::size_t attribute_count;
+  std::size_t narrow_schema;  // schemas of at most this width enter the pair index
+  std::size_t few_schemas;    // an attribute in at most this many schemas has them scanned
+  WorkMeter& meter;
   IdLists by_attribute;  // attribute -> schemas holding it; built on first use
   bool have_by_attribute = false;
   // (a << 32 | b, schema) for a < b both in a narrow schema, both in more
-  // than kFewSchemas schemas; sorted. Built on first use, as is wide_by_attribute.
+  // than few_schemas schemas; sorted. Built on first use, as is wide_by_attribute.
   std::vector<std::pair<std::uint64_t, Id>> pairs;
-  IdLists wide_by_attribute;  // attribute -> schemas wider than kNarrowSchema holding it
+  IdLists wide_by_attribute;  // attribute -> schemas wider than narrow_schema holding it
   bool have_pairs = false;
 
-  SchemaIndex(const IdLists& s, std::size_t n) : schemas(s), attribute_count(n) {}
+  SchemaIndex(const IdLists& s, std::size_t n, const EngineOptions& options, WorkMeter& m)
+      : schemas(s),
+        attribute_count(n),
+        narrow_schema(options.narrow_schema),
+        few_schemas(options.few_schemas),
+        meter(m) {}
 };
 
 // Inverts lists of ids below `count`: for every id, the lists that hold it,
@@ -478,9 +487,10 @@ void build_pair_index(SchemaIndex& index) {
   index.have_pairs = true;
   const IdLists& by = schemas_of(index);
   const IdLists& schemas = index.schemas;
-  auto frequent = [&](Id a) { return by.length(a) > kFewSchemas; };
+  auto frequent = [&](Id a) { return by.length(a) > index.few_schemas; };
   for (std::size_t j = 0; j < schemas.size(); ++j) {
-    if (schemas.length(j) > kNarrowSchema) continue;
+    index.meter.charge(schemas.length(j) * schemas.length(j));
+    if (schemas.length(j) > index.narrow_schema) continue;
     for (const Id* a = schemas.begin(j); a != schemas.end(j); ++a) {
       if (!frequent(*a)) continue;
       for (const Id* b = a + 1; b != schemas.end(j); ++b) {
@@ -488,9 +498,10 @@ void build_pair_index(SchemaIndex& index) {
       }
     }
   }
+  index.meter.charge(index.pairs.size() * 32);  // the sort
   std::sort(index.pairs.begin(), index.pairs.end());
   index.wide_by_attribute = invert(schemas, index.attribute_count,
-                                   [&](std::size_t j) { return schemas.length(j) > kNarrowSchema; });
+                                   [&](std::size_t j) { return schemas.length(j) > index.narrow_schema; });
 }
 
 // Returns whether the sorted set [begin, end) lies within schema j.
@@ -520,11 +531,13 @@ Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
   }
   auto first_holding = [&](const Id* j_begin, const Id* j_end) {
     for (const Id* j = j_begin; j != j_end; ++j) {
+      index.meter.charge(1 + std::min(index.schemas.length(*j), static_cast<std::size_t>(end - begin) * 32));
       if (schema_holds(index.schemas, *j, begin, end)) return *j;
     }
     return kNone;
   };
-  if (by.length(rarest) <= kFewSchemas || second == kNone) return first_holding(by.begin(rarest), by.end(rarest));
+  index.meter.charge(2 * static_cast<std::size_t>(end - begin));
+  if (by.length(rarest) <= index.few_schemas || second == kNone) return first_holding(by.begin(rarest), by.end(rarest));
   // Both attributes are in many schemas: a narrow schema holding the set
   // holds the pair, so the pair index names every candidate.
   if (!index.have_pairs) build_pair_index(index);
@@ -532,6 +545,7 @@ Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
   auto range = std::equal_range(index.pairs.begin(), index.pairs.end(), std::make_pair(key, Id{0}),
                                 [](const auto& x, const auto& y) { return x.first < y.first; });
   for (auto it = range.first; it != range.second; ++it) {
+    index.meter.charge(1 + index.schemas.length(it->second));
     if (schema_holds(index.schemas, it->second, begin, end)) return it->second;
   }
   return first_holding(index.wide_by_attribute.begin(rarest), index.wide_by_attribute.end(rarest));
@@ -640,9 +654,8 @@ struct KnownWords {
   std::vector<Id> waiting;      // scratch: nodes that may still fire
   std::size_t work = 0;         // node checks so far
   std::size_t budget = 0;
+  WorkMeter* meter = nullptr;   // charged with every node check
 };
-
-constexpr std::size_t kWordAttributes = 64;
 
 std::uint64_t attribute_mask(const Id* begin, const Id* end) {
   std::uint64_t mask = 0;
@@ -679,11 +692,13 @@ void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, c
 }
 
 // Starts the words of K from its index, when there are few enough attributes.
-void start_words(KnownIndex& known, std::size_t input_ids) {
+void start_words(KnownIndex& known, std::size_t input_ids, const EngineOptions& options, WorkMeter& meter) {
   const DependencyIndex& index = known.index;
-  if (index.attribute_count > kWordAttributes) return;
+  if (index.attribute_count > std::min<std::size_t>(options.word_attributes, 64)) return;
   KnownWords& words = known.words;
   words.on = true;
+  words.meter = &meter;
+  meter.charge(index.size());
   words.nodes.reserve(index.size());
   for (Id node = 0; node < index.size(); ++node) {
     words.nodes.push_back(WordNode{attribute_mask(index.lhs.begin(node), index.lhs.end(node)),
@@ -691,7 +706,7 @@ void start_words(KnownIndex& known, std::size_t input_ids) {
   }
   // Enough for thousands of groups over thousands of nodes, and at most a
   // few milliseconds beyond a linear share of the input.
-  words.budget = 16 * input_ids + (std::size_t{1} << 25);
+  words.budget = options.word_budget_per_id * input_ids + options.word_budget_fixed;
 }
 
 // Returns closure_K(start) as a mask, or as much of it as holds `goal`: the
@@ -701,6 +716,7 @@ std::uint64_t word_closure(KnownWords& words, std::uint64_t start, std::uint64_t
   std::vector<Id>& waiting = words.waiting;
   waiting.clear();
   words.work += words.nodes.size();
+  words.meter->charge(words.nodes.size());
   for (Id node = 0; node < words.nodes.size(); ++node) {
     const WordNode& w = words.nodes[node];
     if ((w.rhs & ~z) == 0) continue;  // adds nothing, now or later
@@ -715,6 +731,7 @@ std::uint64_t word_closure(KnownWords& words, std::uint64_t start, std::uint64_t
   for (bool grew = true; grew;) {
     grew = false;
     words.work += waiting.size();
+    words.meter->charge(waiting.size() + 1);
     std::size_t kept = 0;
     for (std::size_t k = 0; k < waiting.size(); ++k) {
       const WordNode& w = words.nodes[waiting[k]];
@@ -752,9 +769,6 @@ Id group_of_node(const KnownIndex& known, Id node) {
 // content, components and stored closures. Built on first use, with the
 // lines outside K, since on most inputs K settles every group.
 
-// A left side whose attributes are in more nodes than this is not expanded
-// when the graph of left sides is built (it only loses shortcuts).
-constexpr std::size_t kEdgeFanout = 64;
 constexpr Id kNoMemo = kNone - 1;
 
 struct FullIndex {
@@ -789,10 +803,14 @@ std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
 }
 
 // The edges of the graph of left sides; its scratch is gone on return.
-IdLists left_side_edges(const DependencyIndex& index, std::uint32_t first_epoch) {
+// An attribute in more nodes than `fanout` is not expanded (it only loses
+// shortcuts).
+IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter,
+                        std::uint32_t first_epoch) {
   std::vector<std::pair<Id, Id>> pairs;
   std::vector<char> followed(index.attribute_count);
-  for (Id a = 0; a < index.attribute_count; ++a) followed[a] = use_count(index, a, kEdgeFanout) <= kEdgeFanout;
+  meter.charge(index.attribute_count * (fanout + 2));
+  for (Id a = 0; a < index.attribute_count; ++a) followed[a] = use_count(index, a, fanout) <= fanout;
   StampSet seen(index.attribute_count, first_epoch);
   StampSet counted(index.size(), first_epoch);
   std::vector<Id> hits(index.size());
@@ -800,8 +818,10 @@ IdLists left_side_edges(const DependencyIndex& index, std::uint32_t first_epoch)
     seen.reset();
     counted.reset();
     auto visit = [&](Id a) {
+      meter.charge(1);
       if (!seen.add(a) || !followed[a]) return;
       for_each_use(index, a, Scope::kOutsideK, [&](Id q) {
+        meter.charge(1);
         if (counted.add(q)) hits[q] = 0;
         if (++hits[q] == index.lhs.length(q) && q != p) pairs.emplace_back(p, q);
         return false;
@@ -817,8 +837,10 @@ IdLists left_side_edges(const DependencyIndex& index, std::uint32_t first_epoch)
 // Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
 // closure_F(P) holds closure_F(Q); nodes of one component share a closure.
 // Returns nothing when the graph has no edge (every component one node).
-std::vector<Id> node_components(const DependencyIndex& index, std::uint32_t first_epoch) {
-  IdLists edges = left_side_edges(index, first_epoch);
+std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter,
+                                std::uint32_t first_epoch) {
+  IdLists edges = left_side_edges(index, fanout, meter, first_epoch);
+  meter.charge(edges.ids.size() + edges.size());
   if (edges.ids.empty()) return {};
   return strong_components(edges);
 }
@@ -843,10 +865,14 @@ void add_existing_set(IdSetTable& table, const IdLists& sets, Id e) {
 // side, and builds what closures under F need.
 void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
                 const std::vector<Id>& others, const std::vector<char>& live, std::size_t budget,
-                std::uint32_t first_epoch) {
+                std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch) {
   full.built = true;
+  full.table.key = key;
+  meter.charge(known.index.attribute_count + known.index.size() + known.index.lhs.ids.size() +
+               known.index.rhs.ids.size());
   {
     Grouping by_lhs;
+    by_lhs.table.key = full.table.key;
     by_lhs.group_of.assign(lhs.size(), kNone);
     for (Id i : others) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, lhs.begin(i), lhs.end(i));
     list_lines_by_group(by_lhs);
@@ -862,15 +888,18 @@ void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const Id
     index.sinks_begin.reserve(nodes);
 
     for (std::size_t g = 0; g < by_lhs.keys.size(); ++g) {
+      meter.charge(1 + by_lhs.keys.length(g) + by_lhs.lines.length(g));
       merged_right_side(by_lhs, g, rhs, live, seen, live_part, sink_part);
+      for (const Id* i = by_lhs.lines.begin(g); i != by_lhs.lines.end(g); ++i) meter.charge(rhs.length(*i));
       add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part, Scope::kOutsideK);
     }
   }
   const DependencyIndex& index = known.index;
   full.node_count = index.size();
   full.attribute_rep = attribute_components(index);
-  full.node_component = node_components(index, first_epoch);
+  full.node_component = node_components(index, edge_fanout, meter, first_epoch);
   if (full.node_component.empty()) return;  // no shared closures: nothing to look up
+  meter.charge(2 * (index.size() + index.lhs.ids.size()));
   for (Id node = 0; node < index.size(); ++node) add_existing_set(full.table, index.lhs, node);
   Id components = 0;
   for (Id c : full.node_component) components = std::max(components, c + 1);
@@ -895,6 +924,7 @@ Id component_closure(FullIndex& full, const DependencyIndex& index, ClosureRun& 
   seed_closure(index, run, index.lhs.begin(node), index.lhs.end(node), h);
   advance_closure(index, run, h);
   if (full.memos.ids.size() + run.members.size() > full.memo_budget) return full.component_memo[c] = kNoMemo;
+  run.meter.charge(2 * run.members.size());
   std::vector<Id> sorted = run.members;
   std::sort(sorted.begin(), sorted.end());
   full.memos.ids.insert(full.memos.ids.end(), sorted.begin(), sorted.end());
@@ -938,12 +968,12 @@ struct GrowthScratch {
   std::vector<Id> live_gained;
   std::vector<Id> sink_gained;
 
-  GrowthScratch(std::size_t attribute_count, std::size_t schema_count, std::uint32_t first_epoch)
+  GrowthScratch(std::size_t attribute_count, std::size_t schema_count, WorkMeter& meter, std::uint32_t first_epoch)
       : z_counters(first_epoch),
         f_counters(first_epoch),
-        z(attribute_count, z_counters, first_epoch),
-        c(attribute_count, f_counters, first_epoch),
-        t(attribute_count, f_counters, first_epoch),
+        z(attribute_count, z_counters, meter, first_epoch),
+        c(attribute_count, f_counters, meter, first_epoch),
+        t(attribute_count, f_counters, meter, first_epoch),
         in_target(attribute_count, first_epoch),
         candidate(schema_count, first_epoch),
         queued(schema_count, first_epoch),
@@ -956,7 +986,7 @@ struct GrowthScratch {
 struct GrowthContext {
   GrowthContext(const IdLists& schemas_in, const IdLists& by_attribute, const std::vector<char>& live_in,
                 const IdLists& lhs_in, const IdLists& rhs_in, const std::vector<Id>& outside_k_lines,
-                std::size_t budget_in, std::uint32_t epoch)
+                std::size_t budget_in, const EngineOptions& options_in, WorkMeter& meter_in)
       : schemas(schemas_in),
         schemas_by_attribute(by_attribute),
         live(live_in),
@@ -964,7 +994,8 @@ struct GrowthContext {
         rhs(rhs_in),
         outside_k(outside_k_lines),
         budget(budget_in),
-        first_epoch(epoch) {}
+        options(options_in),
+        meter(meter_in) {}
 
   const IdLists& schemas;
   const IdLists& schemas_by_attribute;
@@ -973,7 +1004,8 @@ struct GrowthContext {
   const IdLists& rhs;
   const std::vector<Id>& outside_k;  // lines neither trivial nor embedded
   std::size_t budget;                // for stored closures
-  std::uint32_t first_epoch;
+  const EngineOptions& options;
+  WorkMeter& meter;
 };
 
 // Returns whether every attribute of X' has its single-attribute component
@@ -992,6 +1024,7 @@ struct SinkWatch {
   SinkMode mode;
   const std::vector<Id>& watched;
   const StampSet& watched_set;
+  std::size_t scan_ratio;
 };
 
 // Returns in `gained` the attributes of `gains` that lie in closure_F(t),
@@ -1002,6 +1035,7 @@ void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vec
                    ClosureRun& run, StampSet& marks, std::vector<Id>& gained) {
   gained.clear();
   marks.reset();
+  run.meter.charge(2 * t.size() + gains.size() + static_cast<std::size_t>(x_end - x_begin));
   for (Id a : t) marks.add(full.attribute_rep[a]);
   if (reaches_whole_left_side(full, marks, x_begin, x_end)) {
     gained = gains;  // every gainable attribute lies in C, and C <= closure_F(T)
@@ -1022,6 +1056,7 @@ void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vec
   if (unreached == 0) return;
   auto h = hooks([&](Id a) { return marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks.mode,
                  sinks.watched, sinks.watched_set);
+  h.sink_scan_ratio = sinks.scan_ratio;
   start_closure(run, index.size());
   if (!seed_closure(index, run, t.data(), t.data() + t.size(), h)) advance_closure(index, run, h);
   for (Id g : gains) {
@@ -1029,16 +1064,16 @@ void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vec
   }
 }
 
-// A left-side attribute in more groups than this is not followed when
-// looking for a pending group within Z (it only loses a chance to reuse).
-constexpr std::size_t kGroupFanout = 64;
-
-// Returns a pending group other than g whose X' lies within Z, or kNone.
-Id pending_group_within_z(Groups& groups, std::size_t attribute_count, GrowthScratch& s, Id g) {
+// Returns a pending group other than g whose X' lies within Z, or kNone. A
+// left-side attribute in more groups than `fanout` is not followed (it only
+// loses a chance to reuse).
+Id pending_group_within_z(Groups& groups, std::size_t attribute_count, std::size_t fanout, WorkMeter& meter,
+                          GrowthScratch& s, Id g) {
   if (groups.empty_key != kNone && groups.empty_key != g && groups.state[groups.empty_key] == GroupState::kPending) {
     return groups.empty_key;
   }
   if (!groups.have_uses) {
+    meter.charge(attribute_count + groups.grouping.keys.ids.size() + groups.grouping.keys.size());
     groups.uses = invert(groups.grouping.keys, attribute_count, [](std::size_t) { return true; });
     groups.have_uses = true;
     s.group_counted.grow(groups.grouping.keys.size());
@@ -1046,8 +1081,10 @@ Id pending_group_within_z(Groups& groups, std::size_t attribute_count, GrowthScr
   }
   s.group_counted.reset();
   for (Id a : s.z.members) {
-    if (groups.uses.length(a) > kGroupFanout) continue;
+    meter.charge(1);
+    if (groups.uses.length(a) > fanout) continue;
     for (const Id* h = groups.uses.begin(a); h != groups.uses.end(a); ++h) {
+      meter.charge(1);
       if (*h == g || groups.state[*h] != GroupState::kPending) continue;
       if (s.group_counted.add(*h)) s.group_hits[*h] = 0;
       if (++s.group_hits[*h] == groups.grouping.keys.length(*h)) return *h;
@@ -1071,7 +1108,9 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   s.watched.clear();
   s.targets.clear();
   bool hopeless = false;
+  ctx.meter.charge(1 + groups.grouping.keys.length(g));
   for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
+    ctx.meter.charge(1 + ctx.rhs.length(*i));
     for (const Id* b = ctx.rhs.begin(*i); b != ctx.rhs.end(*i); ++b) {
       if (std::binary_search(ctx.lhs.begin(*i), ctx.lhs.end(*i), *b) || !s.in_target.add(*b)) continue;
       s.targets.push_back(*b);
@@ -1086,6 +1125,7 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   // Whether the remaining targets all lie in a stored closure_G of a group
   // whose left side Z holds: then they lie in closure_G(X') too.
   auto targets_in_memo = [&](Id memo) {
+    ctx.meter.charge(s.targets.size());
     for (Id t : s.targets) {
       if (!s.z.reached.contains(t) && !std::binary_search(groups.memos.begin(memo), groups.memos.end(memo), t)) {
         return false;
@@ -1100,6 +1140,7 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
     if (counting_schemas && s.c.reached.contains(a)) {
       // a was gainable: its schemas have one gainable attribute fewer, and
       // those that still have some look again, since their T grew.
+      ctx.meter.charge(ctx.schemas_by_attribute.length(a));
       for (const Id* j = ctx.schemas_by_attribute.begin(a); j != ctx.schemas_by_attribute.end(a); ++j) {
         if (--s.gain_count[*j] > 0 && s.queued.add(*j)) s.queue.push_back(*j);
       }
@@ -1113,6 +1154,7 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   };
   auto h = hooks(joined, fired, sinks, s.watched, s.in_target);
   h.scope = Scope::kKnown;
+  h.sink_scan_ratio = ctx.options.sink_scan_ratio;
 
   // Step 3: Z = closure_K(X'), first by words where K has them.
   if (stop_at_targets && settled_by_words(known.words, x_begin, x_end, s.targets)) {
@@ -1129,18 +1171,20 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   // first (its closure is part of this one), and this growth starts again.
   // Looked for no earlier, so that groups K settles never pay for it.
   if (may_demand) {
-    result.demanded = pending_group_within_z(groups, ctx.live.size(), s, g);
+    result.demanded = pending_group_within_z(groups, ctx.live.size(), ctx.options.group_fanout, ctx.meter, s, g);
     if (result.demanded != kNone) return result;
   }
 
   // C = closure_F(X'); a target outside it is never gained.
   if (!full.built) {
-    build_full(full, known, ctx.lhs, ctx.rhs, ctx.outside_k, ctx.live, ctx.budget, ctx.first_epoch);
+    build_full(full, known, ctx.lhs, ctx.rhs, ctx.outside_k, ctx.live, ctx.budget, ctx.options.edge_fanout,
+               ctx.options.hash_key, ctx.meter, ctx.options.first_epoch);
     fit_closure(s.z, known.index.size());
   }
   const DependencyIndex& index = known.index;
   {
     auto no_stop = hooks([](Id) { return false; }, [](Id) { return false; }, sinks, s.watched, s.in_target);
+    no_stop.sink_scan_ratio = ctx.options.sink_scan_ratio;
     start_closure(s.c, index.size());
     seed_closure(index, s.c, x_begin, x_end, no_stop);
     advance_closure(index, s.c, no_stop);
@@ -1155,8 +1199,10 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   s.candidate.reset();
   s.queued.reset();
   s.queue.clear();
+  ctx.meter.charge(s.c.members.size());
   for (Id a : s.c.members) {
     if (s.z.reached.contains(a)) continue;
+    ctx.meter.charge(ctx.schemas_by_attribute.length(a));
     for (const Id* j = ctx.schemas_by_attribute.begin(a); j != ctx.schemas_by_attribute.end(a); ++j) {
       if (s.candidate.add(*j)) {
         s.gain_count[*j] = 0;
@@ -1171,7 +1217,9 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   for (std::size_t q = 0; q < s.queue.size(); ++q) {
     const Id j = s.queue[q];
     s.queued.remove(j);
+    ctx.meter.charge(1);
     if (s.gain_count[j] == 0) continue;
+    ctx.meter.charge(ctx.schemas.length(j));
     s.t_list.clear();
     s.gains.clear();
     for (const Id* a = ctx.schemas.begin(j); a != ctx.schemas.end(j); ++a) {
@@ -1181,13 +1229,14 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
         s.gains.push_back(*a);
       }
     }
-    gains_of_step(full, index, s.t_list, s.gains, x_begin, x_end, SinkWatch{sinks, s.watched, s.in_target}, s.t,
+    gains_of_step(full, index, s.t_list, s.gains, x_begin, x_end, SinkWatch{sinks, s.watched, s.in_target, ctx.options.sink_scan_ratio}, s.t,
                   s.marks, s.gained);
     if (s.gained.empty()) continue;
     // T -> gained lies in the projection of F onto schema j, so in G, even
     // when the closure behind it stopped early: every attribute in `gained`
     // was reached by closure_F(T) (or lies in the closure of T's component,
     // or in C when T reaches all of X'), and all of them are in schema j.
+    ctx.meter.charge(s.t_list.size() + 2 * s.gained.size());
     s.live_gained.clear();
     s.sink_gained.clear();
     for (Id a : s.gained) (ctx.live[a] ? s.live_gained : s.sink_gained).push_back(a);
@@ -1218,7 +1267,8 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
 // and gives K a node X' with nothing on its right, so that a later closure
 // under K that reaches X' finds it.
 void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& s, const std::vector<char>& live,
-                         Id g) {
+                         WorkMeter& meter, Id g) {
+  meter.charge(2 * s.z.members.size() + groups.grouping.keys.length(g));
   std::vector<Id> sorted;
   for (Id a : s.z.members) {
     if (live[a]) sorted.push_back(a);
@@ -1243,28 +1293,33 @@ void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch&
 // ---------------------------------------------------------------------------
 // The whole test.
 
-// Whether to go on past the first lost dependency.
-enum class AfterLoss { kStop, kContinue };
+// Returns the size of the input in ids: the scale of every budget.
+std::size_t input_ids_of(const IdLists& schemas, const IdLists& lhs, const IdLists& rhs) {
+  return schemas.ids.size() + lhs.ids.size() + rhs.ids.size() + schemas.size() + lhs.size();
+}
 
 struct Engine {
   const IdLists& schemas;
   const IdLists& lhs;
   const IdLists& rhs;
   std::size_t attribute_count;
+  const EngineOptions& options;
   std::uint32_t first_epoch;
-  bool word_closures;
   std::size_t input_ids;  // size of the input in ids: the scale of every budget
+  WorkMeter& meter;
   SchemaIndex schema_index;
 
-  Engine(std::size_t n, const IdLists& s, const IdLists& l, const IdLists& r, const EngineOptions& options)
+  Engine(std::size_t n, const IdLists& s, const IdLists& l, const IdLists& r, const EngineOptions& o,
+         WorkMeter& m)
       : schemas(s),
         lhs(l),
         rhs(r),
         attribute_count(n),
-        first_epoch(options.first_epoch),
-        word_closures(options.word_closures),
-        input_ids(s.ids.size() + l.ids.size() + r.ids.size() + s.size() + l.size()),
-        schema_index(s, n) {}
+        options(o),
+        first_epoch(o.first_epoch),
+        input_ids(input_ids_of(s, l, r)),
+        meter(m),
+        schema_index(s, n, o, m) {}
 };
 
 // Step 1: marks the lines whose dependency is in G outright (embedded) and
@@ -1277,11 +1332,15 @@ std::vector<Id> lines_needing_closure(Engine& e, std::vector<char>& embedded) {
   // the previous line are tried before the index.
   Id last_holder = kNone;
   for (std::size_t i = 0; i < e.lhs.size(); ++i) {
+    e.meter.charge(1 + 2 * (e.lhs.length(i) + e.rhs.length(i)));
     if (std::includes(e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i))) continue;
     both_sides.clear();
     std::set_union(e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i), std::back_inserter(both_sides));
     const Id* first = both_sides.data();
     const Id* last = first + both_sides.size();
+    e.meter.charge(2 * both_sides.size() +
+                   (i < e.schemas.size() ? e.schemas.length(i) : 0) +
+                   (last_holder != kNone ? e.schemas.length(last_holder) : 0));
     if (i < e.schemas.size() && schema_holds(e.schemas, i, first, last)) {
       last_holder = static_cast<Id>(i);
     } else if (last_holder == kNone || !schema_holds(e.schemas, last_holder, first, last)) {
@@ -1302,9 +1361,11 @@ Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLi
                      const std::vector<char>& live) {
   Groups groups;
   Grouping& grouping = groups.grouping;
+  grouping.table.key = e.options.hash_key;
   grouping.group_of.assign(e.lhs.size(), kNone);
   std::vector<Id> key;
   for (Id i : pending) {
+    e.meter.charge(1 + 2 * e.lhs.length(i));
     key.clear();
     for (const Id* a = e.lhs.begin(i); a != e.lhs.end(i); ++a) {
       if (by_attribute.length(*a) > 0 && live[*a]) key.push_back(*a);
@@ -1320,22 +1381,25 @@ Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLi
   groups.state.assign(count, GroupState::kPending);
   groups.reached.assign(count, 0);
   groups.memo.assign(count, kNone);
-  groups.memo_budget = e.input_ids + (1u << 16);
+  groups.memo_budget = e.options.memo_budget_per_id * e.input_ids + e.options.budget_fixed;
   return groups;
 }
 
 // K: the embedded lines grouped by left side, then one node per group.
 KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const std::vector<char>& live) {
   Grouping by_lhs;
+  by_lhs.table.key = e.options.hash_key;
   by_lhs.group_of.assign(e.lhs.size(), kNone);
+  e.meter.charge(e.attribute_count + e.lhs.size());
   for (std::size_t i = 0; i < e.lhs.size(); ++i) {
+    if (embedded[i]) e.meter.charge(1 + 2 * (e.lhs.length(i) + e.rhs.length(i)));
     if (embedded[i]) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, e.lhs.begin(i), e.lhs.end(i));
   }
   list_lines_by_group(by_lhs);
   KnownIndex known(index_groups(e.attribute_count, std::move(by_lhs), e.rhs, live, e.first_epoch, 0));
   freeze_uses(known.index);
-  known.learn_budget = 2 * e.input_ids + (1u << 16);
-  if (e.word_closures) start_words(known, e.input_ids);
+  known.learn_budget = e.options.learn_budget_per_id * e.input_ids + e.options.budget_fixed;
+  if (e.options.word_closures) start_words(known, e.input_ids, e.options, e.meter);
   return known;
 }
 
@@ -1355,7 +1419,7 @@ bool settle_group(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, 
       stack.push_back(r.demanded);
       continue;
     }
-    if (r.complete) store_group_closure(groups, known, s, ctx.live, top);
+    if (r.complete) store_group_closure(groups, known, s, ctx.live, ctx.meter, top);
     groups.state[top] = GroupState::kDone;
     groups.reached[top] = r.reached;
     all_reached = all_reached && r.reached;
@@ -1364,24 +1428,28 @@ bool settle_group(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, 
   return all_reached;
 }
 
-// Runs the test; returns whether every dependency is preserved, stopping at
-// the first lost one when `after_loss` says so. Otherwise `lost` receives
-// every lost line with its Z, in line order.
-bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
-              const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost) {
-  Engine e(attribute_count, schemas, lhs, rhs, options);
+// Runs the accelerated test, charging `meter` (which throws WorkBudgetSpent
+// once its limit is spent); returns whether every dependency is preserved,
+// stopping at the first lost one when `after_loss` says so. Otherwise `lost`
+// receives every lost line with its Z, in line order.
+bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
+                     const EngineOptions& options, AfterLoss after_loss, WorkMeter& meter,
+                     std::vector<LostDependency>& lost) {
+  Engine e(attribute_count, schemas, lhs, rhs, options, meter);
   std::vector<char> embedded(lhs.size(), 0);
   const std::vector<Id> pending = lines_needing_closure(e, embedded);
   if (pending.empty()) return true;
 
+  meter.charge(e.input_ids + 2 * attribute_count);  // the indexes built below
   const IdLists& by_attribute = schemas_of(e.schema_index);
   std::vector<char> live(attribute_count, 0);
   for (Id a : lhs.ids) live[a] = 1;
   Groups groups = group_pending(e, pending, by_attribute, live);
   KnownIndex known = index_known(e, embedded, live);
   FullIndex full;
-  GrowthScratch s(attribute_count, schemas.size(), e.first_epoch);
-  const GrowthContext ctx(schemas, by_attribute, live, lhs, rhs, pending, e.input_ids + (1u << 16), e.first_epoch);
+  GrowthScratch s(attribute_count, schemas.size(), meter, e.first_epoch);
+  const GrowthContext ctx(schemas, by_attribute, live, lhs, rhs, pending,
+                          options.memo_budget_per_id * e.input_ids + options.budget_fixed, options, meter);
 
   bool all_preserved = true;
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
@@ -1400,6 +1468,7 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
     if (groups.reached[g]) continue;
     grow_z(ctx, full, known, groups, s, g, Goal::kReport, /*may_demand=*/false);
     for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
+      meter.charge(2 * (s.z.members.size() + lhs.length(*i)) + rhs.length(*i));
       z = s.z.members;
       z.insert(z.end(), lhs.begin(*i), lhs.end(*i));
       std::sort(z.begin(), z.end());
@@ -1412,18 +1481,88 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
   return false;
 }
 
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > ~b ? ~std::uint64_t{0} : a + b; }
+
+std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > ~std::uint64_t{0} / b ? ~std::uint64_t{0} : a * b;
+}
+
+// The race between the two paths (see the overview). Round r = 0, 1, ...
+// runs the accelerated path from scratch with an allowance of B_r = B_0 2^r
+// units, B_0 = grant_per_id N + grant_fixed; if it spends it, the plain
+// path, which is paused and resumed, never restarted, may work until its
+// total reaches s (B_0 + ... + B_r) = s B_0 (2^(r+1) - 1), s = plain_share.
+//
+// Bound: when the plain path ends the test in round R >= 1, it was paused
+// at the end of round R - 1, so its whole work W_plain >= s B_0 (2^R - 1).
+// The accelerated path spent at most B_0 (2^(R+1) - 1) <= 4 B_0 (2^R - 1).
+// When the accelerated path ends the test in round R >= 1, the same holds
+// with the plain path's work so far in place of W_plain. In round 0 the
+// accelerated path spent at most B_0. So on every input
+//     T <= (1 + 4/s) W_plain + B_0,
+// with the defaults (s = 4): T <= 2 W_plain + grant_per_id N + grant_fixed,
+// in the units of the work meter, whatever the shortcuts do. And when the
+// accelerated path ends the test with work A, the plain path has had at
+// most 2 s A: T <= (4 + 2s) A, and T = A when A <= B_0.
+// Both paths compute the same verdict and lost list, each exactly, so the
+// answer does not depend on which ends first.
+bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
+              const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost,
+              EngineWork* work) {
+  EngineWork counted;
+  EngineOptions keyed = options;
+  if (keyed.hash_key == 0) keyed.hash_key = random_hash_key();
+  std::unique_ptr<PlainTest> plain;  // made in the first round that needs it
+  // At least one unit, or the allowance would never grow.
+  std::uint64_t allowance = std::max<std::uint64_t>(
+      1, saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)),
+                        options.grant_fixed));
+  std::uint64_t plain_limit = 0;
+  bool preserved = false;
+  for (;; allowance = saturating_multiply(allowance, 2)) {
+    ++counted.rounds;
+    WorkMeter meter(allowance);
+    try {
+      preserved = run_accelerated(attribute_count, schemas, lhs, rhs, keyed, after_loss, meter, lost);
+      counted.accelerated += meter.used();
+      counted.winner = Winner::kAccelerated;
+      break;
+    } catch (const WorkBudgetSpent&) {
+      counted.accelerated += meter.used();
+      lost.clear();
+    }
+    if (options.plain_share == 0) continue;
+    if (!plain) {
+      plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
+                                          options.first_epoch);
+    }
+    plain_limit = saturating_add(plain_limit, saturating_multiply(allowance, options.plain_share));
+    const PlainStatus status = plain->run(plain_limit);
+    if (status != PlainStatus::kPaused) {
+      preserved = status == PlainStatus::kPreserved;
+      lost = plain->lost();
+      counted.winner = Winner::kPlain;
+      break;
+    }
+  }
+  if (plain) counted.plain = plain->work();
+  if (work != nullptr) *work = counted;
+  return preserved;
+}
+
 }  // namespace
 
 bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
-               const EngineOptions& options) {
+               const EngineOptions& options, EngineWork* work) {
   std::vector<LostDependency> unused;
-  return run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kStop, unused);
+  return run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kStop, unused, work);
 }
 
 std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas,
-                                              const IdLists& lhs, const IdLists& rhs, const EngineOptions& options) {
+                                              const IdLists& lhs, const IdLists& rhs, const EngineOptions& options,
+                                              EngineWork* work) {
   std::vector<LostDependency> lost;
-  run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kContinue, lost);
+  run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kContinue, lost, work);
   return lost;
 }
 
@@ -1438,7 +1577,8 @@ std::vector<std::uint32_t> closure_under(std::size_t attribute_count, const IdLi
   }
   freeze_uses(index);
   NodeCounters counters(1);
-  ClosureRun run(attribute_count, counters, 1);
+  WorkMeter unlimited;
+  ClosureRun run(attribute_count, counters, unlimited, 1);
   const StampSet no_watch_set;
   auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kAll, none, no_watch_set);
   start_closure(run, index.size());

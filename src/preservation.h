@@ -9,71 +9,72 @@
 #include <vector>
 
 #include "attribute_set.h"
+#include "plain_growth.h"
+#include "stamp_set.h"
+#include "work_meter.h"
 
-// A set of ids below a bound that empties in constant time: each id carries
-// the epoch in which it was last added, and reset() starts a new epoch.
-// contains, add and remove cost O(1), reset O(1) amortised: when the epoch
-// counter wraps past 2^32 - 1, every stamp is zeroed once (O(size)), so an id
-// stamped 2^32 epochs ago can never look present again. The engine uses this
-// one kind of set for every per-run mark and counter.
-class StampSet {
- public:
-  // Makes an empty set of ids below `size`; `first_epoch` (never 0) lets a
-  // test start just below the wrap.
-  explicit StampSet(std::size_t size = 0, std::uint32_t first_epoch = 1);
-
-  // Returns whether `id` is in the set.
-  bool contains(std::uint32_t id) const { return stamp_[id] == epoch_; }
-  // Adds `id`; returns true when it was not in the set before.
-  bool add(std::uint32_t id) {
-    if (stamp_[id] == epoch_) return false;
-    stamp_[id] = epoch_;
-    return true;
-  }
-  // Removes `id`, present or not.
-  void remove(std::uint32_t id) { stamp_[id] = 0; }
-  // Empties the set.
-  void reset();
-  // Raises the bound to `size` ids; the new ids are not in the set.
-  void grow(std::size_t size) {
-    if (size > stamp_.size()) stamp_.resize(size, 0);
-  }
-  // Returns the current epoch, for tests of the wrap.
-  std::uint32_t epoch() const { return epoch_; }
-
- private:
-  std::uint32_t epoch_;
-  std::vector<std::uint32_t> stamp_;  // 0 is never an epoch: "never added"
-};
-
-// Knobs of the engine that only tests turn.
+// Every threshold and budget of the engine, with the values it runs with.
+// Tests set them tiny so that every branch taken when a budget runs out or
+// a fan-out limit is hit runs in every test run.
 struct EngineOptions {
   std::uint32_t first_epoch = 1;  // epoch every StampSet of the engine starts at
+  // Key of the keyed hash tables; 0 draws a random one per run.
+  std::uint64_t hash_key = 0;
+
+  // The race (see the overview in preservation.cpp): round r gives the
+  // accelerated path an allowance of (grant_per_id units per input id +
+  // grant_fixed) times 2^r; if it spends it, the plain path may work up to
+  // plain_share times the sum of the allowances so far. Engine work stays
+  // within (1 + 4/plain_share) times the plain path's plus the first
+  // allowance. A plain_share of 0 leaves the plain path out (no bound then):
+  // tests check the accelerated path so.
+  std::uint64_t grant_per_id = 256;
+  std::uint64_t grant_fixed = 1u << 12;
+  std::uint64_t plain_share = 4;
+
   // Closures under the known dependencies as 64-bit masks on inputs of at
-  // most 64 attributes; off, those inputs take the general path.
+  // most word_attributes (<= 64) attributes; off, those inputs take the
+  // general path. Their node checks stop at word_budget_per_id per input id
+  // plus word_budget_fixed.
   bool word_closures = true;
+  std::size_t word_attributes = 64;
+  std::size_t word_budget_per_id = 16;
+  std::size_t word_budget_fixed = std::size_t{1} << 25;
+
+  // Step 1: schemas of at most narrow_schema attributes enter the pair
+  // index; an attribute in at most few_schemas schemas has them scanned.
+  std::size_t narrow_schema = 8;
+  std::size_t few_schemas = 16;
+  // Left-side attributes in more nodes (edge_fanout) or groups
+  // (group_fanout) than this are not followed by those shortcuts.
+  std::size_t edge_fanout = 64;
+  std::size_t group_fanout = 64;
+  // Learned dependencies and stored closures, each in ids: per input id
+  // plus a fixed part.
+  std::size_t learn_budget_per_id = 2;
+  std::size_t memo_budget_per_id = 1;
+  std::size_t budget_fixed = std::size_t{1} << 16;
+  // A closure checks its node's sinks one by one while they are at most
+  // this many times the watched sinks; past it, it looks the watched up.
+  std::size_t sink_scan_ratio = 8;
 };
 
 // Returns whether the decomposition `schemas` preserves every dependency
 // lhs[i] -> rhs[i]. Attribute ids are below `attribute_count`; `lhs` and `rhs`
 // hold the same number of sets. True when there are no dependencies. Stops at
-// the first dependency found lost.
+// the first dependency found lost. Stores what it did in `work` when given.
 bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
-               const IdLists& rhs, const EngineOptions& options = EngineOptions{});
-
-// One dependency that the decomposition does not preserve.
-struct LostDependency {
-  std::size_t index;                   // position of the dependency in lhs/rhs
-  std::vector<std::uint32_t> reached;  // Z: closure of lhs[index] under the projections, ascending ids
-};
+               const IdLists& rhs, const EngineOptions& options = EngineOptions{}, EngineWork* work = nullptr);
 
 // Returns every dependency lhs[i] -> rhs[i] that the decomposition does not
 // preserve, in input order, each with Z = closure of its left side under the
 // union of the projections of F onto the schemas (what the textbook Z-growth
 // ends with). Empty when all are preserved, and when there are no dependencies.
+// Stores what it did in `work` when given.
 std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas,
                                               const IdLists& lhs, const IdLists& rhs,
-                                              const EngineOptions& options = EngineOptions{});
+                                              const EngineOptions& options = EngineOptions{},
+                                              EngineWork* work = nullptr);
 
 // Returns the closure of the ids `start` under every dependency lhs[i] ->
 // rhs[i], ascending: the counter-based linear-time closure the engine uses.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -23,13 +24,52 @@ bool fast_verdict(const std::string& text, const EngineOptions& options = Engine
   return preserves(input.names.size(), input.schemas, input.lhs, input.rhs, options);
 }
 
-// The engine with its closures as words, on inputs of at most 64
-// attributes, and without: every differential check runs both.
-EngineOptions without_words() {
+// The accelerated path alone (the plain one ends most small tests first),
+// with its closures as words on inputs of at most 64 attributes, and without.
+EngineOptions accelerated_only() {
   EngineOptions options;
+  options.plain_share = 0;
+  return options;
+}
+
+EngineOptions without_words() {
+  EngineOptions options = accelerated_only();
   options.word_closures = false;
   return options;
 }
+
+// The accelerated path alone with every threshold and budget tiny: every
+// branch taken when a budget runs out or a fan-out limit is hit runs.
+EngineOptions tiny_limits() {
+  EngineOptions options = accelerated_only();
+  options.word_budget_per_id = 0;
+  options.word_budget_fixed = 3;
+  options.narrow_schema = 2;
+  options.few_schemas = 1;
+  options.edge_fanout = 1;
+  options.group_fanout = 1;
+  options.learn_budget_per_id = 0;
+  options.memo_budget_per_id = 0;
+  options.budget_fixed = 3;
+  options.sink_scan_ratio = 0;
+  return options;
+}
+
+// A grant so small that the race runs for several rounds, and either path
+// may end it: the answers of both and the resumption of the plain one are
+// checked.
+EngineOptions tiny_grant() {
+  EngineOptions options;
+  options.grant_per_id = 0;
+  options.grant_fixed = 1;
+  options.hash_key = 42;
+  return options;
+}
+
+// The option sets every differential check runs.
+const EngineOptions kOptionSets[] = {EngineOptions{}, accelerated_only(), without_words(), tiny_limits(),
+                                     tiny_grant()};
+const char* const kOptionNames[] = {"defaults", "accelerated only", "without words", "tiny limits", "tiny grant"};
 
 bool reference_verdict(const std::string& text) {
   Decomposition r;
@@ -126,8 +166,10 @@ TEST(LostDependenciesTest, AgreesWithReferenceOnRandomInputs) {
     std::mt19937 rng(seed);
     const std::string input = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
     const std::string expected = reference_lost_text(input);
-    ASSERT_EQ(fast_lost_text(input), expected) << "seed " << seed << ", input:\n" << input;
-    ASSERT_EQ(fast_lost_text(input, without_words()), expected) << "seed " << seed << ", input:\n" << input;
+    for (std::size_t o = 0; o < std::size(kOptionSets); ++o) {
+      ASSERT_EQ(fast_lost_text(input, kOptionSets[o]), expected)
+          << kOptionNames[o] << ", seed " << seed << ", input:\n" << input;
+    }
     if (!expected.empty()) ++with_losses;
   }
   EXPECT_GT(with_losses, 500);
@@ -144,8 +186,10 @@ TEST(PreservesTest, AgreesWithReferenceOnRandomInputs) {
     const Shape& shape = shapes[seed % (sizeof shapes / sizeof shapes[0])];
     const std::string input = random_input(rng, shape);
     const bool expected = reference_verdict(input);
-    ASSERT_EQ(fast_verdict(input), expected) << "seed " << seed << ", input:\n" << input;
-    ASSERT_EQ(fast_verdict(input, without_words()), expected) << "seed " << seed << ", input:\n" << input;
+    for (std::size_t o = 0; o < std::size(kOptionSets); ++o) {
+      ASSERT_EQ(fast_verdict(input, kOptionSets[o]), expected)
+          << kOptionNames[o] << ", seed " << seed << ", input:\n" << input;
+    }
     (expected ? preserved : lost)++;
   }
   // Both verdicts must be well represented, or the check proves little.
@@ -190,13 +234,16 @@ TEST(PreservesTest, AgreesWithReferenceOnHardShapes) {
     const std::string input = hard_shape_input(rng, shape);
     // Every third input starts the engine's sets just below the epoch wrap;
     // every other input of a shape leaves out the closures as words.
-    EngineOptions options;
-    if (seed % 3 == 0) options.first_epoch = 0xffffffffu - seed % 40;
-    options.word_closures = (seed / kHardShapes) % 2 == 0;
     const bool expected = reference_verdict(input);
-    ASSERT_EQ(fast_verdict(input, options), expected) << "seed " << seed << ", input:\n" << input;
-    ASSERT_EQ(fast_lost_text(input, options), reference_lost_text(input)) << "seed " << seed << ", input:\n"
-                                                                          << input;
+    const std::string expected_lost = reference_lost_text(input);
+    for (std::size_t o = 0; o < std::size(kOptionSets); ++o) {
+      EngineOptions options = kOptionSets[o];
+      if (seed % 3 == 0) options.first_epoch = 0xffffffffu - seed % 40;
+      ASSERT_EQ(fast_verdict(input, options), expected) << kOptionNames[o] << ", seed " << seed << ", input:\n"
+                                                        << input;
+      ASSERT_EQ(fast_lost_text(input, options), expected_lost) << kOptionNames[o] << ", seed " << seed
+                                                               << ", input:\n" << input;
+    }
     (expected ? preserved : lost)[shape]++;
   }
   for (int shape = 0; shape < kHardShapes; ++shape) {

@@ -1,5 +1,4 @@
-// Random inputs for the differential tests, and the textbook Z-growth in the
-// reference set algebra that they check the fast code against.
+// Random inputs for the differential tests.
 #ifndef FDPRESERVE_TESTS_RANDOM_INPUTS_H_
 #define FDPRESERVE_TESTS_RANDOM_INPUTS_H_
 
@@ -51,23 +50,6 @@ inline std::string random_input(std::mt19937& rng, const Shape& shape) {
     }
   }
   return text;
-}
-
-// Returns the textbook Z-growth of left side `x` in the reference's set
-// algebra: Z gains closure_F(Z & Ri) & Ri for every schema until a pass adds
-// nothing. Counts the passes, the last one included, into `passes` if given.
-inline AttributeSet reference_reached(const Decomposition& r, const DependencyList& f, const AttributeSet& x,
-                                      std::size_t* passes = nullptr) {
-  AttributeSet z = x;
-  AttributeSet z_prev;
-  std::size_t count = 0;
-  do {
-    ++count;
-    z_prev = z;
-    for (const AttributeSet& schema : r) z = osszead(z, metszet(lezaras(f, metszet(z, schema)), schema));
-  } while (z != z_prev);
-  if (passes != nullptr) *passes = count;
-  return z;
 }
 
 #endif  // FDPRESERVE_TESTS_RANDOM_INPUTS_H_

@@ -15,15 +15,16 @@ trap 'rm -rf "${work}"' EXIT
 mkdir -p "${work}/seeds"
 cp examples/*.txt tests/e2e/cases/*.in "${work}/seeds/"
 
-# max_len: the reader is linear, so its inputs may be long; the engine target
-# caps itself at 128 bytes because the reference engine is not.
+# max_len: the reader and the engine target (whose oracle is the plain
+# growth) are fast enough for long inputs; the explanation target caps
+# itself at 128 bytes because its reference is not.
 run_fuzzer() {
-  local name="$1" max_len="$2"
+  local name="$1" max_len="$2" seeds="${3:-${work}/seeds}"
   mkdir -p "${work}/${name}-corpus" "${work}/${name}-artifacts"
   echo "--- ${name}: ${fuzz_seconds} s"
   if ! build/fuzz/fuzz/"${name}" -max_total_time="${fuzz_seconds}" -max_len="${max_len}" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="${work}/${name}-artifacts/" \
-      "${work}/${name}-corpus" "${work}/seeds" >"${work}/${name}.log" 2>&1; then
+      "${work}/${name}-corpus" "${seeds}" >"${work}/${name}.log" 2>&1; then
     tail -n 60 "${work}/${name}.log"
     for artifact in "${work}/${name}-artifacts"/*; do
       [ -e "${artifact}" ] || continue
@@ -36,7 +37,19 @@ run_fuzzer() {
   grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "${work}/${name}.log"
 }
 run_fuzzer reader_fuzzer 4096
-run_fuzzer engine_fuzzer 128
+run_fuzzer engine_fuzzer 4096
 run_fuzzer explanation_fuzzer 128
+
+# The performance fuzzer starts from the committed corpus of slow inputs and
+# keeps what raises some work count per byte; it aborts if the engine's work
+# ever leaves its bound. Its five slowest finds are listed (work per byte,
+# engine work, plain work, bytes), to be added to fuzz/corpus/perf by hand.
+perf_seconds="${FDPRESERVE_PERF_FUZZ_SECONDS:-120}"
+fuzz_seconds="${perf_seconds}" run_fuzzer perf_fuzzer 16384 fuzz/corpus/perf
+echo "--- perf_fuzzer: slowest finds"
+for input in "${work}/perf_fuzzer-corpus"/*; do
+  [ -e "${input}" ] || continue
+  echo "$(FDPRESERVE_PERF_REPORT=1 build/fuzz/fuzz/perf_fuzzer -runs=1 "${input}" 2>/dev/null | tail -n 1) ${input##*/}"
+done | sort -g -r | head -n 5
 
 cmake --workflow --preset fuzz-replay

@@ -1,0 +1,61 @@
+// Deterministic work counts of the preservation engines: the unit in which
+// the engine's bound is stated, and the meter that stops a run once it has
+// spent what it was allowed.
+#ifndef FDPRESERVE_WORK_METER_H_
+#define FDPRESERVE_WORK_METER_H_
+
+#include <cstdint>
+#include <limits>
+
+// Thrown by WorkMeter::charge when the allowance is spent; the run that
+// threw leaves nothing behind but freed memory.
+struct WorkBudgetSpent {};
+
+// Counts units of work (one counter step, one id scanned, one attribute
+// joined) and throws WorkBudgetSpent before the unit that would exceed the
+// limit. charge is O(1): one add and one compare.
+class WorkMeter {
+ public:
+  // Makes a meter that allows `limit` units; the default never stops.
+  explicit WorkMeter(std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) : limit_(limit) {}
+
+  // Records `units` of work about to be done; throws WorkBudgetSpent instead
+  // when they would take the total past the limit.
+  void charge(std::uint64_t units) {
+    if (units > limit_ - used_) throw WorkBudgetSpent{};
+    used_ += units;
+  }
+  // Returns the units recorded so far.
+  std::uint64_t used() const { return used_; }
+
+ private:
+  std::uint64_t limit_;
+  std::uint64_t used_ = 0;
+};
+
+// What the plain Z-growth did, in its own units; total() is its work.
+struct PlainWork {
+  std::uint64_t setup_ids = 0;      // ids read while indexing the input
+  std::uint64_t schema_feeds = 0;   // (attribute, schema) pairs fed to a schema's closure
+  std::uint64_t counter_steps = 0;  // left-side counters decremented
+  std::uint64_t joins = 0;          // attributes scanned on right sides that fired
+
+  // Returns the sum of the counts.
+  std::uint64_t total() const { return setup_ids + schema_feeds + counter_steps + joins; }
+};
+
+// Which path of the engine gave the answer.
+enum class Winner : std::uint8_t { kAccelerated, kPlain };
+
+// What one call of the engine did, in work units.
+struct EngineWork {
+  std::uint64_t accelerated = 0;  // units spent by the accelerated path, restarts included
+  PlainWork plain;                // units spent by the plain path
+  std::uint32_t rounds = 0;       // rounds of the race (each doubles the allowance)
+  Winner winner = Winner::kAccelerated;
+
+  // Returns the engine's total work.
+  std::uint64_t total() const { return accelerated + plain.total(); }
+};
+
+#endif  // FDPRESERVE_WORK_METER_H_

@@ -1,0 +1,172 @@
+// Tests of the plain Z-growth (against the reference, also when paused and
+// resumed at every step) and of the engine's work bound against it.
+#include "plain_growth.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "analysis.h"
+#include "hard_shapes.h"
+#include "preservation.h"
+#include "random_inputs.h"
+#include "test_util.h"
+
+namespace {
+
+// Writes lost dependencies one a line: index and the names of Z.
+std::string lost_text(const ParsedInput& input, const std::vector<LostDependency>& lost) {
+  std::string out;
+  for (const LostDependency& l : lost) {
+    AttributeSet z;
+    for (std::uint32_t a : l.reached) z.insert(std::string(input.names[a]));
+    out += std::to_string(l.index) + ": " + written(z) + "\n";
+  }
+  return out;
+}
+
+std::string reference_lost(const std::string& text) {
+  Decomposition r;
+  DependencyList f;
+  parse_sets(text, r, f);
+  std::string out;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const AttributeSet z = reference_reached(r, f, f[i].bal);
+    if (!reszhalmaz(f[i].jobb, z)) out += std::to_string(i) + ": " + written(z) + "\n";
+  }
+  return out;
+}
+
+// Runs the plain test one work unit at a time, so that it pauses and resumes
+// at every feed.
+std::vector<LostDependency> lost_in_single_steps(const ParsedInput& input, AfterLoss after_loss) {
+  PlainTest test(input.names.size(), input.schemas, input.lhs, input.rhs, after_loss, 7);
+  std::uint64_t limit = 0;
+  while (test.run(++limit) == PlainStatus::kPaused) {
+  }
+  return test.lost();
+}
+
+// The inputs of the checks below: random ones, and the hard shapes.
+std::string checked_input(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  if (seed % 2 == 0) return hard_shape_input(rng, static_cast<int>(seed / 2 % kHardShapes));
+  const Shape shapes[] = {{3, 3, 4, 2}, {5, 5, 8, 3}, {8, 4, 12, 3}, {10, 8, 15, 4}, {12, 10, 20, 5}};
+  return random_input(rng, shapes[seed / 2 % (sizeof shapes / sizeof shapes[0])]);
+}
+
+// A chain with schemas {Ai, Ai+1}, lines Ai -> Ai+1 and derived lines
+// Ai -> Ai+d: the plain growth walks the chain once per derived line, the
+// accelerated path reuses what it proved, so it ends such tests first.
+std::string derived_chain(int n, int d) {
+  std::string text;
+  for (int i = 0; i + 1 < n; ++i) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
+  text += "\n";
+  for (int i = 0; i + 1 < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i + d < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + d) + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST(PlainTestTest, AgreesWithReferenceAlsoWhenResumedAtEveryStep) {
+  int preserved = 0;
+  for (std::uint32_t seed = 1; seed <= 2400; ++seed) {
+    const std::string text = checked_input(seed);
+    const ParsedInput input = parse_text(text);
+    const std::string expected = reference_lost(text);
+    ASSERT_EQ(lost_text(input, plain_lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs)),
+              expected)
+        << "seed " << seed << ", input:\n" << text;
+    ASSERT_EQ(lost_text(input, lost_in_single_steps(input, AfterLoss::kContinue)), expected)
+        << "seed " << seed << ", input:\n" << text;
+    const bool kept = plain_preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
+    ASSERT_EQ(kept, expected.empty()) << "seed " << seed << ", input:\n" << text;
+    ASSERT_EQ(lost_in_single_steps(input, AfterLoss::kStop).empty(), kept) << "seed " << seed;
+    preserved += kept;
+  }
+  EXPECT_GT(preserved, 400);
+  EXPECT_LT(preserved, 2000);
+}
+
+TEST(PlainTestTest, EmptyLeftSidesFeedEverySchema) {
+  const struct {
+    const char* input;
+    const char* lost;
+  } cases[] = {
+      {"A,C\nB,C\n\n->B\nA,B->C\nA->C\n", ""},
+      {"A\n\n->B\n", "0: \n"},
+      {"B\n\n->B\nA->B\n", ""},
+      {"A,B\nC\n\n->C\nC->B\nA->B\n", ""},
+  };
+  for (const auto& c : cases) {
+    const ParsedInput input = parse_text(c.input);
+    EXPECT_EQ(lost_text(input, plain_lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs)),
+              c.lost)
+        << c.input;
+    EXPECT_EQ(reference_lost(c.input), c.lost) << c.input;
+  }
+}
+
+// The bound stated at the race in preservation.cpp: engine work <= (1 + 4/s)
+// times the plain test's work plus the first allowance, s the plain share.
+std::uint64_t stated_bound(const EngineOptions& options, const ParsedInput& input, std::uint64_t plain_work) {
+  const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
+                            input.schemas.size() + input.lhs.size();
+  return plain_work + 4 * plain_work / options.plain_share + options.grant_per_id * ids + options.grant_fixed;
+}
+
+TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
+  // Small grants make the race run for several rounds; the default grant
+  // lets the accelerated path end many tests in its first round.
+  EngineOptions small;
+  small.grant_per_id = 0;
+  small.grant_fixed = 1;
+  EngineOptions small_share = small;
+  small_share.plain_share = 1;
+  const EngineOptions option_sets[] = {EngineOptions{}, small, small_share};
+  int won_by[2] = {};
+  for (std::uint32_t seed = 1; seed <= 1300; ++seed) {
+    const std::string text = seed <= 1200 ? checked_input(seed)
+                                          : derived_chain(static_cast<int>(seed - 1100), 2 + static_cast<int>(seed % 7));
+    const ParsedInput input = parse_text(text);
+    for (const EngineOptions& options : option_sets) {
+      for (AfterLoss mode : {AfterLoss::kStop, AfterLoss::kContinue}) {
+        PlainWork plain;
+        EngineWork work;
+        if (mode == AfterLoss::kStop) {
+          plain_preserves(input.names.size(), input.schemas, input.lhs, input.rhs, &plain);
+          preserves(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work);
+        } else {
+          plain_lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, &plain);
+          lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work);
+        }
+        ASSERT_LE(work.total(), stated_bound(options, input, plain.total()))
+            << "seed " << seed << ", plain " << plain.total() << ", input:\n" << text;
+        ++won_by[static_cast<int>(work.winner)];
+      }
+    }
+  }
+  // Both paths must end some tests, or half of the race is unchecked.
+  EXPECT_GT(won_by[static_cast<int>(Winner::kAccelerated)], 1000) << won_by[0] << " " << won_by[1];
+  EXPECT_GT(won_by[static_cast<int>(Winner::kPlain)], 1000) << won_by[0] << " " << won_by[1];
+}
+
+TEST(WorkBoundTest, CountsAreDeterministic) {
+  const ParsedInput input = parse_text(checked_input(4));
+  EngineOptions a;
+  a.grant_per_id = 0;
+  a.grant_fixed = 16;
+  EngineOptions b = a;
+  a.hash_key = 1;
+  b.hash_key = 2;
+  EngineWork first;
+  EngineWork second;
+  preserves(input.names.size(), input.schemas, input.lhs, input.rhs, a, &first);
+  preserves(input.names.size(), input.schemas, input.lhs, input.rhs, b, &second);
+  EXPECT_EQ(first.total(), second.total());
+  EXPECT_EQ(first.plain.total(), second.plain.total());
+  EXPECT_EQ(first.rounds, second.rounds);
+}
