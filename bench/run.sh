@@ -70,7 +70,7 @@ have_gnuplot=1
 ensure gnuplot gnuplot-nox || have_gnuplot=0
 
 echo "== building in ${build}" >&2
-bench_build fdpreserve fdpreserve_reference fdpreserve_explain
+bench_build fdpreserve fdpreserve_reference fdpreserve_explain fdpreserve_work
 bench_build_floor
 
 if [[ "${quick}" == 1 ]]; then
@@ -85,6 +85,7 @@ python3 "${root}/bench/bench.py" \
   --floor "${build}/floor" \
   --gen "${gen}" --hard-gen "${hard_gen}" --data "${data}" --worked "${root}/examples/worked.txt" \
   --weak-gen "${root}/bench/gen_weak.py" --explain "${build}/bench/fdpreserve_explain" \
+  --work-counter "${build}/bench/fdpreserve_work" \
   --work "${work}" "${driver_args[@]}" || status=$?
 
 results="${work}/results"
