@@ -282,16 +282,27 @@ def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir, tool_timeo
     return res
 
 
-def measure_explanation(explain, path, repeats):
+def measure_explanation(explain, path, repeats, timeout):
     """Runs the explanation program on `path` (one timing per process, so
     that each run also gives its peak memory); returns the medians of its
     in-process verdict and lost-list times in seconds, its peak memory in
-    KiB and the number of lost dependencies."""
+    KiB and the number of lost dependencies; nothing when a run goes past
+    `timeout` seconds."""
     verdicts, lists, peaks, lost = [], [], [], 0
     for r in range(repeats):
         with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
-            out = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name, explain, path, "1"],
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True, text=True).stdout
+            # A session of its own, so that a timeout ends GNU time and the program.
+            proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", rss.name, explain, path, "1"],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
+                                    start_new_session=True)
+            try:
+                out, _ = proc.communicate(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.communicate()
+                return {"explain_timed_out": True}
+            if proc.returncode != 0:
+                raise RuntimeError(f"{explain} {path}: exit status {proc.returncode}")
             peaks.append(int(rss.read().strip().splitlines()[-1]))
         fields = out.split()
         values = dict(zip(fields[0::2], fields[1::2]))
@@ -319,7 +330,8 @@ def measure_work(counter, path, timeout):
     engine = int(values["engine"])
     plain = int(values["plain_alone"]) if values.get("plain_finished") == "1" else None
     return {"work": engine, "work_per_byte": engine / size, "plain_work": plain,
-            "plain_limit": int(values["plain_alone"]), "winner": values.get("winner", "?")}
+            "plain_limit": int(values["plain_alone"]), "winner": values.get("winner", "?"),
+            "first_allowance": int(values.get("first_allowance", 0))}
 
 
 def fmt_time(s):
@@ -372,7 +384,7 @@ def summarise(rows):
             if key in rs[0]:
                 s[key] = statistics.median(r[key] for r in rs)
         s["timed_out"] = any(r.get("timed_out") for r in rs)
-        for key in ("work", "work_per_byte", "plain_work", "plain_limit", "winner"):
+        for key in ("work", "work_per_byte", "plain_work", "plain_limit", "winner", "first_allowance"):
             if key in rs[0]:  # one run: the counts do not vary
                 s[key] = rs[0][key]
         if w0.reference:
@@ -545,7 +557,9 @@ def weak_table(summaries, weak_plan, quick):
             if large["plain_work"] is None:
                 versus = f"< {large['work'] / large['plain_limit']:.2f} (plain stopped)"
             else:
-                versus = f"{large['work'] / max(1, large['plain_work']):.2f}"
+                # The engine's stated bound: twice the plain work plus its first allowance.
+                bound = 2 * large["plain_work"] + large.get("first_allowance", 0)
+                versus = f"{large['work'] / max(1, large['plain_work']):.2f} ({large['work'] / bound:.2f} of the bound)"
             work = f"{small['work_per_byte']:.1f} | {large['work_per_byte']:.1f} | {versus} | "
         lines.append(
             f"| {what} | {family} {small_n} → {large_n} | {small['lines']:,} | {above[0]}{fmt_time(small['tool_s'])} | "
@@ -589,7 +603,7 @@ def explain_table(summaries, weak_plan, quick):
         small = by_name[f"{family} {small_n}"]
         large = by_name[f"{family} {large_n}"]
         if "explain_s" not in small or "explain_s" not in large:
-            lines.append(f"| {family} {small_n} → {large_n} | not measured: fdpreserve ran past the timeout |"
+            lines.append(f"| {family} {small_n} → {large_n} | not measured: a run went past the timeout |"
                          + " – |" * 13)
             if not quick:
                 met_all.append((large["name"] + " explanation", "measured", False))
@@ -731,7 +745,7 @@ def main():
             rows.append((w, res))
             continue
         if w.group == "weak" and w.family in explained:
-            res.update(measure_explanation(a.explain, w.path, a.repeats))
+            res.update(measure_explanation(a.explain, w.path, a.repeats, a.tool_timeout))
         if w.group == "weak" and a.work_counter and not res.get("timed_out"):
             res.update(measure_work(a.work_counter, w.path, a.tool_timeout))
         rows.append((w, res))

@@ -1,7 +1,8 @@
 // fdpreserve_work INPUT: the deterministic work of the engine on an input,
 // and that of the plain Z-growth alone on the same input, in the engine's
-// work units; prints one line of key-value pairs. The plain growth stops at
-// a limit well past the engine's work (plain_finished 0 then).
+// work units, with the engine's first allowance (its bound is twice the
+// plain work plus that); prints one line of key-value pairs. The plain
+// growth stops at a limit past the engine's work (plain_finished 0 then).
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -38,7 +39,12 @@ int main(int argc, char** argv) {
   const std::uint64_t limit = std::max<std::uint64_t>(4 * work.total(), 10000000);
   PlainTest plain(n, input.schemas, input.lhs, input.rhs, AfterLoss::kStop, kKey);
   const PlainStatus status = plain.run(limit);
-  std::cout << "bytes " << size << " preserved " << preserved << " engine " << work.total() << " accelerated "
+  // The input's size in ids as the engine scales its allowances by it: every
+  // id of every list, plus one per schema and per dependency.
+  const std::uint64_t input_ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
+                                  input.schemas.size() + input.lhs.size();
+  const std::uint64_t first_allowance = options.grant_per_id * input_ids + options.grant_fixed;
+  std::cout << "bytes " << size << " input_ids " << input_ids << " first_allowance " << first_allowance << " preserved " << preserved << " engine " << work.total() << " accelerated "
             << work.accelerated << " plain_in_engine " << work.plain.total() << " rounds " << work.rounds
             << " winner " << (work.winner == Winner::kPlain ? "plain" : "accelerated") << " plain_alone "
             << plain.work().total() << " plain_finished " << (status != PlainStatus::kPaused) << "\n";
