@@ -102,6 +102,10 @@ TEST(PreservesTest, TextbookCases) {
       {"empty left side feeds a closure", "A,C\nB,C\n\n->B\nA,B->C\nA->C\n", true},
       {"long cycle", "A1,A2\nA2,A3\nA3,A4\nA4,A5\n\nA1->A2\nA2->A3\nA3->A4\nA4->A5\nA5->A1\nA1->A5\n", true},
       {"cycle needs every schema", "A1,A2\nA2,A3\nA4,A5\n\nA1->A2\nA2->A3\nA3->A4\nA4->A5\nA5->A1\n", false},
+      {"short line in a schema 16 times wider",
+       "A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S,T,U,V,W,X,Y,Z,a,b,c,d,e,f,g,h\n\nA->B\nA->h\n", true},
+      {"short line half outside a wide schema",
+       "A,B,C,D,E,F,G,H,I,J,K,L,M,N,O,P,Q,R,S,T,U,V,W,X,Y,Z,a,b,c,d,e,f,g,h\n\nA->B,q\n", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reference_verdict(c.input), c.preserved) << c.name << " (reference)";
