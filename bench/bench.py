@@ -12,6 +12,11 @@ Structured worst cases (--hard-gen, the shared gen_hard.py) are run at two sizes
 eight times apart in lines; their table gives the growth exponent fitted to the
 two median wall times and the larger size's ratios to the floor.
 
+Inputs just past a shortcut's budget or fan-out limit (--weak-gen, bench/gen_weak.py)
+are run the same way, at two sizes eight times apart; for the two families that
+lose many dependencies, the explanation program (--explain) also times the list
+of lost dependencies against the verdict in one process.
+
 Wall time is taken here around the whole child process, start-up included.
 Peak memory comes from GNU time's %M on the warm-up run: a child started by
 Python itself would report Python's own resident size as a lower bound.
@@ -51,6 +56,11 @@ REFERENCE_TARGET = 1000.0
 HARD_EXPONENT_TARGET = 1.3
 HARD_WALL_TARGET = 20.0
 HARD_MEMORY_TARGET = 4.0
+# The list of every lost dependency against the verdict alone, in one process.
+EXPLAIN_TARGET = 10.0
+# Sizes of the families of gen_weak.py that the reference also runs (it takes
+# a minute past 70 lines of worstcase).
+WEAK_REFERENCE_SIZES = {"worstcase": (16,)}
 
 
 class Workload:
@@ -128,6 +138,30 @@ def plan_hard(quick):
     ]
 
 
+def plan_weak(quick):
+    """Returns [(what it attacks, family, smaller N, larger N, expected
+    verdict, whether the explanation is timed)]: the families of
+    gen_weak.py, whose lines grow linearly with N, at two sizes 8x apart."""
+    rows = [
+        ("chain of derived dependencies", "derivedchain", 3000, 24000, PRESERVED, False),
+        ("one wide schema visited per group", "wideschema", 4000, 32000, PRESERVED, False),
+        ("≤ 64 attributes past the bit-mask budget", "words64", 4000, 32000, PRESERVED, False),
+        ("names colliding in the name table", "namehash", 8000, 64000, PRESERVED, False),
+        ("left sides colliding in the id-set table", "idsets", 4000, 32000, PRESERVED, False),
+        ("hot attributes in width-9 schemas, repeated line", "hotwide", 4000, 32000, PRESERVED, False),
+        ("README's worst case: long chain, antichain entries", "worstcase", 1500, 12000, PRESERVED, False),
+        ("explanation: lost lines sharing a long Z", "explainz", 2000, 16000, NOT_PRESERVED, True),
+        ("narrow schemas feeding the pair index", "pairindex", 125000, 1000000, PRESERVED, False),
+        ("left sides at the fan-out limit of the graph", "edgefanout", 32000, 256000, PRESERVED, False),
+        ("explanation: one growth per lost group", "explaingroups", 1500, 12000, NOT_PRESERVED, True),
+        ("links carrying sinks at the scan ratio", "sinkscan", 2000, 16000, PRESERVED, False),
+    ]
+    if quick:
+        rows = [(what, family, 100, 800, verdict, explain) for what, family, _, _, verdict, explain in rows]
+        rows = [r if r[1] != "edgefanout" else r[:2] + (600, 4800) + r[4:] for r in rows]
+    return rows
+
+
 def count_lines(path):
     with open(path, "rb") as f:
         return sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
@@ -200,10 +234,18 @@ def split_verdict(data):
     return data[:cut + 2], data[cut + 2:].decode("utf-8", "replace")
 
 
-def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir):
-    """Runs one workload; returns a dict of results and check outcomes."""
+def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir, tool_timeout=None):
+    """Runs one workload; returns a dict of results and check outcomes. When
+    fdpreserve runs past `tool_timeout` seconds once, it is not run again:
+    its time is given as that lower bound and nothing else of it is known."""
     tool_out = os.path.join(out_dir, "tool.out")
     floor_out = os.path.join(out_dir, "floor.out")
+    if tool_timeout is not None and time_once(tool, w.path, tool_out, timeout=tool_timeout) is None:
+        floor_kib = peak_kib(floor, w.path, floor_out)
+        floor_s = statistics.median(time_once(floor, w.path, floor_out) for _ in range(repeats))
+        return {"timed_out": True, "verdict": "(timed out)", "verdict_ok": False, "echo_ok": False,
+                "tool_kib": float("nan"), "floor_kib": floor_kib, "repeats": 0, "tool_s": float(tool_timeout),
+                "floor_s": floor_s}
     # The warm-up runs give the outputs checked below and the peak memory,
     # which hardly varies from run to run; the timed runs follow, alternating.
     tool_kib = peak_kib(tool, w.path, tool_out)
@@ -238,6 +280,58 @@ def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir):
         if os.path.exists(p):
             os.remove(p)
     return res
+
+
+def measure_explanation(explain, path, repeats, timeout):
+    """Runs the explanation program on `path` (one timing per process, so
+    that each run also gives its peak memory); returns the medians of its
+    in-process verdict and lost-list times in seconds, its peak memory in
+    KiB and the number of lost dependencies; nothing when a run goes past
+    `timeout` seconds."""
+    verdicts, lists, peaks, lost = [], [], [], 0
+    for r in range(repeats):
+        with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
+            # A session of its own, so that a timeout ends GNU time and the program.
+            proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", rss.name, explain, path, "1"],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
+                                    start_new_session=True)
+            try:
+                out, _ = proc.communicate(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.communicate()
+                return {"explain_timed_out": True}
+            if proc.returncode != 0:
+                raise RuntimeError(f"{explain} {path}: exit status {proc.returncode}")
+            peaks.append(int(rss.read().strip().splitlines()[-1]))
+        fields = out.split()
+        values = dict(zip(fields[0::2], fields[1::2]))
+        verdicts.append(float(values["verdict_ms"]) / 1000)
+        lists.append(float(values["explain_ms"]) / 1000)
+        lost = int(values["lost"])
+        if r == 0 and lists[0] > 5:
+            break  # long enough that one run is not lost in the noise
+    return {"verdict_s": statistics.median(verdicts), "explain_s": statistics.median(lists),
+            "explain_kib": statistics.median(peaks), "lost": lost, "explain_runs": len(lists)}
+
+
+def measure_work(counter, path, timeout):
+    """Runs the work counter on `path`; returns the engine's work units and
+    those of the plain Z-growth alone (None when it was stopped at its
+    limit), each also per input byte; nothing when it ran past `timeout`
+    seconds."""
+    try:
+        out = subprocess.run([counter, path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True,
+                             text=True, timeout=timeout).stdout.split()
+    except subprocess.TimeoutExpired:
+        return {}
+    values = dict(zip(out[0::2], out[1::2]))
+    size = os.path.getsize(path)
+    engine = int(values["engine"])
+    plain = int(values["plain_alone"]) if values.get("plain_finished") == "1" else None
+    return {"work": engine, "work_per_byte": engine / size, "plain_work": plain,
+            "plain_limit": int(values["plain_alone"]), "winner": values.get("winner", "?"),
+            "first_allowance": int(values.get("first_allowance", 0))}
 
 
 def fmt_time(s):
@@ -286,6 +380,13 @@ def summarise(rows):
             "echo_ok": all(r["echo_ok"] for r in rs),
             "reference": w0.reference,
         }
+        for key in ("verdict_s", "explain_s", "explain_kib", "lost"):
+            if key in rs[0]:
+                s[key] = statistics.median(r[key] for r in rs)
+        s["timed_out"] = any(r.get("timed_out") for r in rs)
+        for key in ("work", "work_per_byte", "plain_work", "plain_limit", "winner", "first_allowance"):
+            if key in rs[0]:  # one run: the counts do not vary
+                s[key] = rs[0][key]
         if w0.reference:
             s["ref_s"] = rs[0].get("ref_s")
             s["ref_same"] = rs[0].get("ref_same")
@@ -313,7 +414,7 @@ def main_table(summaries, quick):
     ]
     met_all = []
     for s in summaries:
-        if s["group"] in ("series", "hard"):
+        if s["group"] in ("series", "hard", "weak", "weakref"):
             continue
         wall_t, mem_t = targets_for(s)
         if s["group"] == "reference" and s["family"] != "worked" and s["family"] != "real":
@@ -352,6 +453,8 @@ def reference_table(summaries, ref_timeout, ref_max_bytes, quick):
     ]
     met_all = []
     for s in summaries:
+        if s["group"] == "weakref":
+            continue  # in the table of their own family
         if not s["reference"]:
             if s["family"] == "real":
                 lines.append(f"| {s['name']} | {s['deps']:,} | not run (input over {ref_max_bytes:,} B) | "
@@ -412,6 +515,119 @@ def hard_table(summaries, hard_plan, quick):
     return lines, met_all
 
 
+def weak_table(summaries, weak_plan, quick):
+    """The families of gen_weak.py: per family, both sizes, the fitted growth
+    exponent and the larger size's ratios to the floor."""
+    lines = [
+        "| what it attacks | family | lines | fdpreserve | floor | lines ×8 | fdpreserve | floor "
+        "| growth exponent | wall ratio | memory ratio | fdpreserve peak | floor peak | verdict | met |",
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|",
+    ]
+    by_name = {s["name"]: s for s in summaries}
+    counted = any("work" in s for s in summaries if s["group"] == "weak")
+    if counted:
+        lines[0] = lines[0][:-len(" verdict | met |")] + (" work per byte | work ×8 per byte | engine ÷ plain "
+                                                           "work | verdict | met |")
+        lines[1] = lines[1][:-len("---|---|")] + "---:|---:|---:|---|---|"
+    met_all = []
+    for what, family, small_n, large_n, _, _ in weak_plan:
+        small = by_name[f"{family} {small_n}"]
+        large = by_name[f"{family} {large_n}"]
+        exponent = math.log(large["tool_s"] / small["tool_s"]) / math.log(large["lines"] / small["lines"])
+        large["exponent"] = exponent
+        # A run stopped at the timeout gives lower bounds (">") and no peak.
+        above = ["> " if x["timed_out"] else "" for x in (small, large)]
+        peak = "–" if large["timed_out"] else fmt_mib(large["tool_kib"])
+        memory = "–" if large["timed_out"] else fmt_ratio(large["mem_ratio"])
+        exponent_cell = ("≥ " if large["timed_out"] and not small["timed_out"] else "") + f"{exponent:.2f}"
+        goals = [f"exponent ≤ {HARD_EXPONENT_TARGET:g}", f"wall ≤ {HARD_WALL_TARGET:g}×",
+                 f"memory ≤ {HARD_MEMORY_TARGET:g}×"]
+        met = [exponent <= HARD_EXPONENT_TARGET, large["wall_ratio"] <= HARD_WALL_TARGET,
+               large["mem_ratio"] <= HARD_MEMORY_TARGET]
+        checks_ok = all(x["verdict_ok"] and x["echo_ok"] for x in (small, large) if not x["timed_out"])
+        met_text = "yes" if all(met) else "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")"
+        if quick:
+            met_text = "–"
+        else:
+            met_all += [(large["name"], g, m) for g, m in zip(goals, met)]
+        work = ""
+        if counted and not ("work" in small and "work" in large):
+            work = "– | – | – | "
+        elif counted:
+            if large["plain_work"] is None:
+                versus = f"< {large['work'] / large['plain_limit']:.2f} (plain stopped)"
+            else:
+                # The engine's stated bound: twice the plain work plus its first allowance.
+                bound = 2 * large["plain_work"] + large.get("first_allowance", 0)
+                versus = f"{large['work'] / max(1, large['plain_work']):.2f} ({large['work'] / bound:.2f} of the bound)"
+            work = f"{small['work_per_byte']:.1f} | {large['work_per_byte']:.1f} | {versus} | "
+        lines.append(
+            f"| {what} | {family} {small_n} → {large_n} | {small['lines']:,} | {above[0]}{fmt_time(small['tool_s'])} | "
+            f"{fmt_time(small['floor_s'])} | {large['lines']:,} | {above[1]}{fmt_time(large['tool_s'])} | "
+            f"{fmt_time(large['floor_s'])} | {exponent_cell} | {above[1]}{fmt_ratio(large['wall_ratio'])} | "
+            f"{memory} | {peak} | {fmt_mib(large['floor_kib'])} | "
+            f"{work}{' / '.join(large['verdicts'])}{'' if checks_ok else ' (CHECKS FAILED)'} | {met_text} |")
+    return lines, met_all
+
+
+def weak_reference_table(summaries, ref_timeout):
+    """The families of gen_weak.py at sizes the reference program manages:
+    whether its whole output equals fdpreserve's."""
+    lines = ["| input | lines | verdict | reference | fdpreserve | same output |", "|---|---:|---|---:|---:|---|"]
+    for s in summaries:
+        if s["group"] != "weakref":
+            continue
+        if s["ref_s"] is None:
+            ref, same = f"> {ref_timeout:g} s (timeout)", "not checked"
+        else:
+            ref, same = fmt_time(s["ref_s"]), "yes" if s["ref_same"] else "NO"
+        lines.append(f"| {s['name']} | {s['lines']:,} | {' / '.join(s['verdicts'])} | {ref} | "
+                     f"{fmt_time(s['tool_s'])} | {same} |")
+    return lines
+
+
+def explain_table(summaries, weak_plan, quick):
+    """The explanation families: the list of lost dependencies against the
+    verdict, in one process, at both sizes; and the explanation program's
+    peak memory against the floor's."""
+    lines = [
+        "| family | lines | lost | verdict | lost list | ratio | lines ×8 | lost | verdict | lost list | ratio "
+        "| growth exponent of the list | peak of the list | memory ratio | met |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|",
+    ]
+    by_name = {s["name"]: s for s in summaries}
+    met_all = []
+    for _, family, small_n, large_n, _, explain in weak_plan:
+        if not explain:
+            continue
+        small = by_name[f"{family} {small_n}"]
+        large = by_name[f"{family} {large_n}"]
+        if "explain_s" not in small or "explain_s" not in large:
+            lines.append(f"| {family} {small_n} → {large_n} | not measured: a run went past the timeout |"
+                         + " – |" * 13)
+            if not quick:
+                met_all.append((large["name"] + " explanation", "measured", False))
+            continue
+        exponent = math.log(large["explain_s"] / small["explain_s"]) / math.log(large["lines"] / small["lines"])
+        ratios = [x["explain_s"] / x["verdict_s"] for x in (small, large)]
+        memory = large["explain_kib"] / large["floor_kib"]
+        goals = [f"list ≤ {EXPLAIN_TARGET:g}× verdict", f"exponent ≤ {HARD_EXPONENT_TARGET:g}",
+                 f"memory ≤ {HARD_MEMORY_TARGET:g}×"]
+        met = [ratios[1] <= EXPLAIN_TARGET, exponent <= HARD_EXPONENT_TARGET, memory <= HARD_MEMORY_TARGET]
+        met_text = "yes" if all(met) else "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")"
+        if quick:
+            met_text = "–"
+        else:
+            met_all += [(large["name"] + " explanation", g, m) for g, m in zip(goals, met)]
+        lines.append(
+            f"| {family} {small_n} → {large_n} | {small['lines']:,} | {small['lost']:,} | "
+            f"{fmt_time(small['verdict_s'])} | {fmt_time(small['explain_s'])} | {fmt_ratio(ratios[0])} | "
+            f"{large['lines']:,} | {large['lost']:,} | {fmt_time(large['verdict_s'])} | "
+            f"{fmt_time(large['explain_s'])} | {fmt_ratio(ratios[1])} | {exponent:.2f} | "
+            f"{fmt_mib(large['explain_kib'])} | {fmt_ratio(memory)} | {met_text} |")
+    return lines, met_all
+
+
 def chart_data(summaries):
     """Rows of (family, deps, fdpreserve s, floor s) for the log-log chart."""
     rows = []
@@ -431,6 +647,16 @@ def main():
     ap.add_argument("--data", required=True, help="folder of real workloads (*.txt, *.stats.json)")
     ap.add_argument("--worked", required=True, help="the worked example input")
     ap.add_argument("--hard-gen", help="generator of the structured worst cases (gen_hard.py); none: no such table")
+    ap.add_argument("--weak-gen", help="generator of the inputs past each shortcut (gen_weak.py); none: no such table")
+    ap.add_argument("--explain", help="the explanation program (fdpreserve_explain), for the explanation families")
+    ap.add_argument("--families", help="only these families of gen_weak.py (comma-separated)")
+    ap.add_argument("--tool-timeout", type=float, default=120.0,
+                    help="seconds after which fdpreserve is stopped on the inputs past the shortcuts (default 120)")
+    ap.add_argument("--work-counter", help="program that prints the engine's work units on an input "
+                    "(fdpreserve_work); none: no work columns")
+    ap.add_argument("--sets", default="main,hard,weak",
+                    help="which tables to run: main (generated and real workloads, reference), hard, weak "
+                         "(default all three)")
     ap.add_argument("--work", required=True, help="folder for inputs, outputs and results")
     ap.add_argument("--quick", action="store_true", help="small sizes only, to test the driver")
     ap.add_argument("--repeats", type=int, default=5,
@@ -447,19 +673,23 @@ def main():
     os.makedirs(results_dir, exist_ok=True)
     os.makedirs(out_dir, exist_ok=True)
 
-    workloads = [Workload("worked example", "worked", a.worked, PRESERVED, reference=True)]
+    sets = set(a.sets.split(","))
+    workloads = []
+    if "main" in sets:
+        workloads.append(Workload("worked example", "worked", a.worked, PRESERVED, reference=True))
     jobs = []
-    for family, args, fam_seeds, group, ref in plan(a.quick, seeds):
+    for family, args, fam_seeds, group, ref in (plan(a.quick, seeds) if "main" in sets else []):
         for seed in fam_seeds:
             jobs.append((family, args, seed, group, ref))
-    print(f"generating {len(jobs)} inputs ...", file=sys.stderr, flush=True)
+    if jobs:
+        print(f"generating {len(jobs)} inputs ...", file=sys.stderr, flush=True)
     with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
         paths = list(pool.map(lambda j: generate(a.gen, a.work, j[0], j[1], j[2]), jobs))
     for (family, args, seed, group, ref), path in zip(jobs, paths):
         expected = NOT_PRESERVED if family == "derivedbad" else PRESERVED
         name = " ".join([family] + [str(x) for x in args])
         workloads.append(Workload(name, family, path, expected, seed, args, group, ref))
-    hard_plan = plan_hard(a.quick) if a.hard_gen else []
+    hard_plan = plan_hard(a.quick) if a.hard_gen and "hard" in sets else []
     hard_jobs = [(family, args) for _, family, small, large in hard_plan for args in (small, large)]
     if hard_jobs:
         print(f"generating {len(hard_jobs)} structured worst cases ...", file=sys.stderr, flush=True)
@@ -468,7 +698,28 @@ def main():
         for (family, args), path in zip(hard_jobs, hard_paths):
             name = " ".join([family] + [str(x) for x in args])
             workloads.append(Workload(name, family, path, PRESERVED, None, args, "hard", False))
-    real = sorted(f for f in os.listdir(a.data) if f.endswith(".txt"))
+    weak_plan = plan_weak(a.quick) if a.weak_gen and "weak" in sets else []
+    if a.families:
+        weak_plan = [row for row in weak_plan if row[1] in a.families.split(",")]
+    weak_jobs = [(family, n) for _, family, small, large, _, _ in weak_plan for n in (small, large)]
+    if weak_jobs:
+        print(f"generating {len(weak_jobs)} inputs past the shortcuts ...", file=sys.stderr, flush=True)
+        with ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+            weak_paths = list(pool.map(lambda j: generate(a.weak_gen, a.work, j[0], (j[1],), None, "weak-"),
+                                       weak_jobs))
+        expected = {family: verdict for _, family, _, _, verdict, _ in weak_plan}
+        for (family, n), path in zip(weak_jobs, weak_paths):
+            workloads.append(Workload(f"{family} {n}", family, path, expected[family], None, (n,), "weak", False))
+        # The same families small enough for the reference program, whose
+        # whole output must equal fdpreserve's.
+        for _, family, _, _, verdict, _ in weak_plan:
+            for n in WEAK_REFERENCE_SIZES.get(family, (16, 40)):
+                path = generate(a.weak_gen, a.work, family, (n,), None, "weak-")
+                workloads.append(Workload(f"{family} {n}", family, path, verdict, None, (n,), "weakref", True))
+    explained = {family for _, family, _, _, _, explain in weak_plan if explain}
+    if explained and not a.explain:
+        ap.error("the explanation families need --explain")
+    real = sorted(f for f in os.listdir(a.data) if f.endswith(".txt")) if "main" in sets else []
     for f in real:
         path = os.path.join(a.data, f)
         with open(path[:-4] + ".stats.json") as js:
@@ -487,7 +738,16 @@ def main():
     for i, w in enumerate(workloads, 1):
         label = w.name + (f" (seed {w.seed})" if w.seed is not None else "")
         print(f"[{i}/{len(workloads)}] {label}", file=sys.stderr, flush=True)
-        res = measure(w, a.tool, a.floor, a.reference, a.repeats, a.ref_timeout, out_dir)
+        res = measure(w, a.tool, a.floor, a.reference, a.repeats, a.ref_timeout, out_dir,
+                      a.tool_timeout if w.group == "weak" else None)
+        if res.get("timed_out"):
+            print(f"    fdpreserve ran past {a.tool_timeout:g} s; not run again", file=sys.stderr, flush=True)
+            rows.append((w, res))
+            continue
+        if w.group == "weak" and w.family in explained:
+            res.update(measure_explanation(a.explain, w.path, a.repeats, a.tool_timeout))
+        if w.group == "weak" and a.work_counter and not res.get("timed_out"):
+            res.update(measure_work(a.work_counter, w.path, a.tool_timeout))
         rows.append((w, res))
         print(f"    fdpreserve {fmt_time(res['tool_s'])}, floor {fmt_time(res['floor_s'])}, "
               f"verdict {res['verdict']}" + (", reference " + fmt_time(res.get("ref_s")) if w.reference else ""),
@@ -520,16 +780,42 @@ def main():
                       "The growth exponent is fitted to fdpreserve's median wall times at the two sizes "
                       "(log of the time ratio over log of the line ratio); the ratios to the floor are those "
                       "of the larger size.", ""] + table
-    goals = floor_met + ref_met + hard_met
+    weak_lines, weak_met = [], []
+    if weak_plan:
+        table, weak_met = weak_table(summaries, weak_plan, a.quick)
+        weak_lines = ["", "### Inputs just past a shortcut's budget or fan-out limit", "",
+                      "Families of bench/gen_weak.py, each at two sizes eight times apart in lines; growth "
+                      "exponent and ratios as above. Targets: exponent ≤ 1.3, wall ≤ 20×, memory ≤ 4× the floor.",
+                      ""] + table
+        if explained:
+            table, met = explain_table(summaries, weak_plan, a.quick)
+            weak_met += met
+            weak_lines += ["", "#### The list of lost dependencies against the verdict", "",
+                           "In one process of bench/explain_main.cpp, on the input already read: the verdict "
+                           "(stops at the first lost dependency) and the list of every lost dependency with its Z; "
+                           "medians of runs made one per process, whose peak memory is given against the "
+                           "floor's on the same input. Targets: list ≤ 10× the verdict, growth ≤ 1.3, "
+                           "memory ≤ 4× the floor.", ""] + table
+    if weak_plan:
+        weak_lines += ["", "#### The same families against the reference engine", "",
+                       "Sizes small enough for the reference program (bench/reference_main.cpp); its whole "
+                       "output must equal fdpreserve's.", ""] + weak_reference_table(summaries, a.ref_timeout)
+    goals = floor_met + ref_met + hard_met + weak_met
     missed = [f"{name} ({goal})" for name, goal, ok in goals if not ok]
     summary = []
     if goals:
         summary = ["", f"Targets met: {len(goals) - len(missed)} of {len(goals)}."
                    + (" Not met: " + "; ".join(missed) + "." if missed else "")]
-    text = "\n".join(header + floor_lines + ref_lines + ref_table + hard_lines + summary) + "\n"
+    if "main" not in sets:
+        floor_lines, ref_lines, ref_table = [], [], []
+        header = header[:1]
+    text = "\n".join(header + floor_lines + ref_lines + ref_table + hard_lines + weak_lines + summary) + "\n"
     print(text)
     with open(os.path.join(results_dir, "results.md"), "w") as f:
         f.write(text)
+    if weak_plan:
+        with open(os.path.join(results_dir, "weak.md"), "w") as f:
+            f.write("\n".join(header[:1] + weak_lines + summary) + "\n")
     with open(os.path.join(results_dir, "time_vs_deps.dat"), "w") as f:
         f.write("# columns: family dependencies fdpreserve_s floor_s (medians)\n")
         family = None
@@ -550,10 +836,14 @@ def main():
                     f.write(f"{shape.split()[0]} {s['lines']} {s['tool_s']:.6f} {s['floor_s']:.6f}\n")
     with open(os.path.join(results_dir, "results.json"), "w") as f:
         json.dump(summaries, f, indent=1)
-    failed = [s["name"] for s in summaries
-              if not s["verdict_ok"] or not s["echo_ok"] or s.get("ref_same") is False]
+    failed = [s["name"] for s in summaries if not s.get("timed_out") and
+              (not s["verdict_ok"] or not s["echo_ok"] or s.get("ref_same") is False)]
+    timed_out = [s["name"] for s in summaries if s.get("timed_out")]
+    if timed_out:
+        print("fdpreserve ran past the timeout: " + ", ".join(timed_out), file=sys.stderr)
     if failed:
         print("checks failed: " + ", ".join(failed), file=sys.stderr)
+    if failed or timed_out:
         return 1
     return 0
 

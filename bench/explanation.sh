@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cost of the explanations against the verdict on the largest generated
-# workloads: builds bench/explain_main.cpp in Release mode, generates the
+# workloads: builds bench/explain_main.cpp (bench/lib.sh), generates the
 # inputs with the shared workload generator and prints a Markdown table of
 # in-process medians (reading and parsing excluded).
 #
@@ -9,16 +9,14 @@
 # The generator comes from ../shared beside the project or $FDPRESERVE_SHARED;
 # the build goes to build/bench, or $FDPRESERVE_BENCH_BUILD.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-shared="${FDPRESERVE_SHARED:-${root}/../shared}"
-build="${FDPRESERVE_BENCH_BUILD:-${root}/build/bench}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+shared="${bench_shared}"
+build="${bench_build_dir}"
 repeats="${1:-3}"
 gen="${shared}/bench/gen_perf.py"
 [[ -e "${gen}" ]] || { echo "bench: ${gen} not found; set FDPRESERVE_SHARED" >&2; exit 1; }
 
-cmake -S "${root}" -B "${build}" -DCMAKE_BUILD_TYPE=Release -DFDPRESERVE_BUILD_TESTS=OFF \
-  -DFDPRESERVE_BUILD_BENCH=ON >/dev/null
-cmake --build "${build}" --target fdpreserve_explain -j 2 >/dev/null
+bench_build fdpreserve_explain
 
 work="$(mktemp -d)"
 trap 'rm -rf "${work}"' EXIT

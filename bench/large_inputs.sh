@@ -10,18 +10,19 @@
 # usage: bench/large_inputs.sh [MANY_LINES_MB [LONG_LINE_MB [REPEATED_MB]]]
 #        (default 400 100, and 1024 with 4 GB of memory available, else a
 #        quarter of what is available)
-# Needs the release build (cmake --preset release && cmake --build --preset
-# release) and GNU time (Debian package "time"). Inputs go to a temporary
-# folder outside the repository, removed at the end.
+# Builds the tool as every benchmark does (bench/lib.sh) and needs GNU time
+# (Debian package "time"). Inputs go to a temporary folder outside the
+# repository, removed at the end.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "${bench_root}"
 many_mb="${1:-400}"
 line_mb="${2:-100}"
 available_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
 if [ "${available_mb}" -ge 4096 ]; then repeated_default=1024; else repeated_default=$((available_mb / 4)); fi
 repeated_mb="${3:-${repeated_default}}"
-tool="build/release/fdpreserve"
-[ -x "${tool}" ] || { echo "build the release preset first: ${tool} is missing" >&2; exit 1; }
+bench_build fdpreserve
+tool="${bench_build_dir}/fdpreserve"
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fdpreserve-large.XXXXXX")"

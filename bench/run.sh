@@ -8,6 +8,8 @@
 #                           table and chart to bench/results/
 #   bench/run.sh --quick    small inputs only, to test the driver (a minute);
 #                           results stay in the build folder
+#   bench/run.sh --weak     only the inputs past each shortcut (bench/gen_weak.py,
+#                           about 10 minutes); writes bench/results/weak_families.md
 #
 # Further options go to bench/bench.py (--repeats N, --seeds 1,2,3,
 # --ref-timeout S, ...). The workload generator, the floor and the real
@@ -15,14 +17,22 @@
 # $FDPRESERVE_SHARED. The build goes to build/bench, or $FDPRESERVE_BENCH_BUILD.
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-shared="${FDPRESERVE_SHARED:-${root}/../shared}"
-build="${FDPRESERVE_BENCH_BUILD:-${root}/build/bench}"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+root="${bench_root}"
+shared="${bench_shared}"
+build="${bench_build_dir}"
 
 quick=0
+weak_only=0
+driver_args=()
 for arg in "$@"; do
-  [[ "${arg}" == "--quick" ]] && quick=1
+  case "${arg}" in
+    --quick) quick=1; driver_args+=("${arg}") ;;
+    --weak) weak_only=1 ;;
+    *) driver_args+=("${arg}") ;;
+  esac
 done
+[[ "${weak_only}" == 1 ]] && driver_args+=(--sets weak)
 
 gen="${shared}/bench/gen_perf.py"
 hard_gen="${shared}/bench/gen_hard.py"
@@ -60,10 +70,8 @@ have_gnuplot=1
 ensure gnuplot gnuplot-nox || have_gnuplot=0
 
 echo "== building in ${build}" >&2
-cmake -S "${root}" -B "${build}" -DCMAKE_BUILD_TYPE=Release -DFDPRESERVE_STATIC_LINK=ON \
-  -DFDPRESERVE_BUILD_TESTS=OFF -DFDPRESERVE_BUILD_BENCH=ON >/dev/null
-cmake --build "${build}" --target fdpreserve fdpreserve_reference -j 2 >/dev/null
-g++ -O2 -std=c++17 -o "${build}/floor" "${floor_src}"
+bench_build fdpreserve fdpreserve_reference fdpreserve_explain fdpreserve_work
+bench_build_floor
 
 if [[ "${quick}" == 1 ]]; then
   work="${build}/quick"
@@ -76,9 +84,26 @@ python3 "${root}/bench/bench.py" \
   --reference "${build}/bench/fdpreserve_reference" \
   --floor "${build}/floor" \
   --gen "${gen}" --hard-gen "${hard_gen}" --data "${data}" --worked "${root}/examples/worked.txt" \
-  --work "${work}" "$@" || status=$?
+  --weak-gen "${root}/bench/gen_weak.py" --explain "${build}/bench/fdpreserve_explain" \
+  --work-counter "${build}/bench/fdpreserve_work" \
+  --work "${work}" "${driver_args[@]}" || status=$?
 
 results="${work}/results"
+if [[ "${weak_only}" == 1 ]]; then
+  if [[ "${quick}" == 0 ]]; then
+    mkdir -p "${root}/bench/results"
+    {
+      echo "# Inputs just past each shortcut of the engine"
+      echo
+      echo "Produced by \`bench/run.sh --weak\` (see the Performance section of the top-level README)."
+      echo "The machine is shared and noisy: read medians and ratios, not single times."
+      echo
+      cat "${results}/weak.md"
+    } > "${root}/bench/results/weak_families.md"
+    echo "== published to bench/results/weak_families.md" >&2
+  fi
+  exit "${status}"
+fi
 if [[ "${have_gnuplot}" == 1 ]]; then
   gnuplot -e "datafile='${results}/time_vs_deps.dat'; outfile='${results}/time_vs_deps.png'" \
     "${root}/bench/time_vs_deps.gp"
@@ -113,6 +138,16 @@ if [[ "${quick}" == 0 ]]; then
     fi
   } > "${published}/README.md"
   cp "${results}/time_vs_deps.dat" "${results}/hard_shapes.dat" "${published}/"
+  if [[ -f "${results}/weak.md" ]]; then
+    {
+      echo "# Inputs just past each shortcut of the engine"
+      echo
+      echo "Produced by \`bench/run.sh\` (see the Performance section of the top-level README)."
+      echo "The machine is shared and noisy: read medians and ratios, not single times."
+      echo
+      cat "${results}/weak.md"
+    } > "${published}/weak_families.md"
+  fi
   for chart in time_vs_deps.png hard_shapes.png; do
     [[ -f "${results}/${chart}" ]] && cp "${results}/${chart}" "${published}/"
   done

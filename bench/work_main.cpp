@@ -1,0 +1,52 @@
+// fdpreserve_work INPUT: the deterministic work of the engine on an input,
+// and that of the plain Z-growth alone on the same input, in the engine's
+// work units, with the engine's first allowance (its bound is twice the
+// plain work plus that); prints one line of key-value pairs. The plain
+// growth stops at a limit past the engine's work (plain_finished 0 then).
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include "plain_growth.h"
+#include "preservation.h"
+#include "reader.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: fdpreserve_work INPUT\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::cerr << "fdpreserve_work: " << argv[1] << ": cannot open file\n";
+    return 1;
+  }
+  const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  const std::size_t size = bytes.size();
+  const ParsedInput input = parse_input(bytes);
+  const std::size_t n = input.names.size();
+  // A fixed key: the counts must not change from run to run.
+  constexpr std::uint64_t kKey = 0x9e3779b97f4a7c15ULL;
+  EngineOptions options;
+  options.hash_key = kKey;
+  EngineWork work;
+  const bool preserved = preserves(n, input.schemas, input.lhs, input.rhs, options, &work);
+  // Four times the engine's work: past it, the engine did under a quarter
+  // of the plain growth's work, which is all the table needs to say.
+  const std::uint64_t limit = std::max<std::uint64_t>(4 * work.total(), 10000000);
+  PlainTest plain(n, input.schemas, input.lhs, input.rhs, AfterLoss::kStop, kKey);
+  const PlainStatus status = plain.run(limit);
+  // The input's size in ids as the engine scales its allowances by it: every
+  // id of every list, plus one per schema and per dependency.
+  const std::uint64_t input_ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
+                                  input.schemas.size() + input.lhs.size();
+  const std::uint64_t first_allowance = options.grant_per_id * input_ids + options.grant_fixed;
+  std::cout << "bytes " << size << " input_ids " << input_ids << " first_allowance " << first_allowance << " preserved " << preserved << " engine " << work.total() << " accelerated "
+            << work.accelerated << " plain_in_engine " << work.plain.total() << " rounds " << work.rounds
+            << " winner " << (work.winner == Winner::kPlain ? "plain" : "accelerated") << " plain_alone "
+            << plain.work().total() << " plain_finished " << (status != PlainStatus::kPaused) << "\n";
+  return 0;
+}
