@@ -252,6 +252,11 @@ bool reduce_to_cover(const std::vector<LeftMinimal>& found, const IdVector& sche
   return true;
 }
 
+// Work units charged per schema for setting up its search and its cover:
+// on inputs of many narrow schemas this, not the closures, is most of the
+// time (measured on 200,000 schemas of 2 to 5 attributes).
+constexpr std::uint64_t kSchemaUnits = 256;
+
 // Computes the projection onto one schema within `budget`.
 SchemaProjection project_one(ClosureMemo& f, StampSet& in_schema, const std::vector<char>& on_left,
                              const Id* begin, const Id* end, Budget& budget, std::size_t max_shown) {
@@ -264,8 +269,9 @@ SchemaProjection project_one(ClosureMemo& f, StampSet& in_schema, const std::vec
     if (on_left[a]) candidates.push_back(a);
   }
   std::vector<LeftMinimal> found;
+  bool done = budget.spend(kSchemaUnits + schema.size());
   FreeSetSearch search(f, in_schema, schema.size(), std::move(candidates), budget);
-  bool done = search.run(found);
+  done = done && search.run(found);
   if (done) {
     std::sort(found.begin(), found.end());
     done = reduce_to_cover(found, schema, budget, projection.cover);
@@ -304,6 +310,12 @@ std::vector<SchemaProjection> project_onto_schemas(std::size_t attribute_count, 
   projections.reserve(schemas.size());
   std::uint64_t left = options.work_total;
   for (std::size_t j = 0; j < schemas.size(); ++j) {
+    if (left == 0) {
+      SchemaProjection skipped;
+      skipped.state = ListState::kTooLarge;
+      projections.push_back(std::move(skipped));
+      continue;
+    }
     Budget budget{std::min(options.work_per_schema, left)};
     projections.push_back(project_one(f, in_schema, on_left, schemas.begin(j), schemas.end(j), budget, options.max_shown));
     left -= std::min(left, budget.used);

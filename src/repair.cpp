@@ -10,13 +10,13 @@
 // in turn is dropped when the engine says the others still preserve F;
 // since fewer schemas never preserve more, a candidate kept once stays
 // needed, so the result is irredundant (not always the fewest schemas:
-// finding those is hard in general). The final set is checked once more by
-// the engine.
+// finding those is hard in general). The final set is always one that the
+// engine found preserving.
 //
-// Cost: one engine run for the lost list (unless the caller has it), |X| closures under F per missing
-// attribute (within the work budget), and c + 1 engine runs for c
-// candidates, each on the input and the added schemas (c times the input's
-// size is budgeted).
+// Cost: one engine run for the lost list (unless the caller has it), |X|
+// closures under F per missing attribute (within the work budget), and at
+// most c engine runs for c candidates, each on the input and the added
+// schemas (c times the input's size is budgeted).
 #include "repair.h"
 
 #include <algorithm>
@@ -127,12 +127,24 @@ Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas,
     return repair;
   }
 
+  // A failed drop leaves the set as it was, so the set of the last drop that
+  // succeeded is the final one, already verified; only when none succeeds
+  // is the final set (all candidates) checked on its own. Dropping the only
+  // candidate left gives back the input, known to lose a dependency.
   std::vector<char> kept(candidates.size(), 1);
+  std::size_t kept_count = candidates.size();
+  bool verified = false;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
+    if (kept_count == 1) break;
     kept[c] = 0;
-    if (!preserves(attribute_count, with_added(schemas, candidates, kept), lhs, rhs)) kept[c] = 1;
+    if (preserves(attribute_count, with_added(schemas, candidates, kept), lhs, rhs)) {
+      --kept_count;
+      verified = true;
+    } else {
+      kept[c] = 1;
+    }
   }
-  if (!preserves(attribute_count, with_added(schemas, candidates, kept), lhs, rhs)) {
+  if (!verified && !preserves(attribute_count, with_added(schemas, candidates, kept), lhs, rhs)) {
     repair.state = RepairState::kUnverified;
     return repair;
   }

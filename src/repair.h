@@ -56,7 +56,7 @@ struct Repair {
 // `attribute_count`. kNotNeeded when nothing is lost (so with no
 // dependencies).
 // Cost: the engine's lost list, |X| closures under F per missing attribute
-// (options.work), and c + 1 engine runs for c candidates
+// (options.work), and at most c engine runs for c candidates
 // (options.minimise_work bounds c times the input's size).
 Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
                             const IdLists& rhs, const RepairOptions& options = RepairOptions{});
