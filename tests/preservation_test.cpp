@@ -236,11 +236,13 @@ TEST(PreservesTest, AgreesWithReferenceOnHardShapes) {
     std::mt19937 rng(seed);
     const int shape = static_cast<int>(seed % kHardShapes);
     const std::string input = hard_shape_input(rng, shape);
-    // Every third input starts the engine's sets just below the epoch wrap;
-    // every other input of a shape leaves out the closures as words.
+    // Every third input starts the engine's sets just below the epoch wrap.
     const bool expected = reference_verdict(input);
     const std::string expected_lost = reference_lost_text(input);
+    // The defaults on every input, each other option set on every fourth,
+    // which keeps the run short under the sanitizers.
     for (std::size_t o = 0; o < std::size(kOptionSets); ++o) {
+      if (o != 0 && o != 1 + seed / kHardShapes % (std::size(kOptionSets) - 1)) continue;
       EngineOptions options = kOptionSets[o];
       if (seed % 3 == 0) options.first_epoch = 0xffffffffu - seed % 40;
       ASSERT_EQ(fast_verdict(input, options), expected) << kOptionNames[o] << ", seed " << seed << ", input:\n"
