@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
                             input.schemas.size() + input.lhs.size();
   const std::uint64_t bound =
-      plain.total() + 4 * plain.total() / options.plain_share + options.grant_per_id * ids + options.grant_fixed;
+      plain.total() + 4 * options.plain_unit_cost * (plain.total() + 1) / options.plain_share +
+      options.grant_per_id * ids + options.grant_fixed;
   if (engine.total() > bound) std::abort();
 
   mark(0, engine.total(), size);

@@ -61,8 +61,10 @@
 // meter and run against the plain Z-growth of plain_growth.h, whose cost is
 // known: the accelerated path gets an allowance that grows with the plain
 // path's work, and whichever ends the test first answers. Both are exact.
-// The schedule and its bound, engine work <= 2 W_plain + 256 N + 4096 with
-// the default options, are at run_test at the end of the file.
+// The schedule and its bound, engine work <= 129 W_plain + 128 + 256 N +
+// 4096 units with the default options (about 3 to 9 times the plain path's
+// time, since a plain unit is the slower), are at run_test at the end of
+// the file.
 //
 // Cost. Step 1 is O(|X u Y| log w) per line when the rarest attribute's
 // schemas are few or narrow, and O(|X u Y| c) with c the wide schemas holding
@@ -1491,19 +1493,30 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 // runs the accelerated path from scratch with an allowance of B_r = B_0 2^r
 // units, B_0 = grant_per_id N + grant_fixed; if it spends it, the plain
 // path, which is paused and resumed, never restarted, may work until its
-// total reaches s (B_0 + ... + B_r) = s B_0 (2^(r+1) - 1), s = plain_share.
+// total reaches s (B_0 + ... + B_r) / c, s = plain_share and c =
+// plain_unit_cost (rounded down, at least 1).
+//
+// Why c: a plain unit touches hashed per-schema counters that miss the
+// caches, an accelerated unit mostly dense arrays; measured on the bench
+// families, a plain unit takes 17 to 70 times as long. With c = 1 the race
+// was fair in units but gave the plain path 70 times the accelerated path's
+// time per round, which made inputs that the accelerated path settles in a
+// few rounds up to 200 times slower than that path alone. With s = 4 and
+// c = 128 both paths get about the same time per round.
 //
 // Bound: when the plain path ends the test in round R >= 1, it was paused
-// at the end of round R - 1, so its whole work W_plain >= s B_0 (2^R - 1).
-// The accelerated path spent at most B_0 (2^(R+1) - 1) <= 4 B_0 (2^R - 1).
-// When the accelerated path ends the test in round R >= 1, the same holds
-// with the plain path's work so far in place of W_plain. In round 0 the
-// accelerated path spent at most B_0. So on every input
-//     T <= (1 + 4/s) W_plain + B_0,
-// with the defaults (s = 4): T <= 2 W_plain + grant_per_id N + grant_fixed,
-// in the units of the work meter, whatever the shortcuts do. And when the
-// accelerated path ends the test with work A, the plain path has had at
-// most 2 s A: T <= (4 + 2s) A, and T = A when A <= B_0.
+// at the end of round R - 1, so W_plain >= s (B_0 + ... + B_(R-1)) / c - 1.
+// The accelerated path spent at most B_0 (2^(R+1) - 1) <= 4 (B_0 + ... +
+// B_(R-1)) <= 4 c (W_plain + 1) / s. When the accelerated path ends the test
+// in round R >= 1, the same holds with the plain path's work so far in place
+// of W_plain. In round 0 the accelerated path spent at most B_0. So on every
+// input, in the units of the work meter, whatever the shortcuts do,
+//     T <= (1 + 4c/s) W_plain + 4c/s + B_0.
+// In time, with a plain unit costing k accelerated ones, that is at most
+// (1 + 4c/(s k)) times the plain path's own time plus B_0: with the defaults
+// (4c/s = 128, k = 17..70) between 2.8 and 8.5 times, plus linear time. And
+// when the accelerated path ends the test with work A, the plain path has
+// had at most 2 s A / c units, about as much time as A took.
 // Both paths compute the same verdict and lost list, each exactly, so the
 // answer does not depend on which ends first.
 bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
@@ -1517,6 +1530,7 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
   std::uint64_t allowance = std::max<std::uint64_t>(
       1, saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)),
                         options.grant_fixed));
+  std::uint64_t granted = 0;  // B_0 + ... + B_r, the allowances so far
   std::uint64_t plain_limit = 0;
   bool preserved = false;
   for (;; allowance = saturating_multiply(allowance, 2)) {
@@ -1536,7 +1550,9 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
       plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
                                           options.first_epoch);
     }
-    plain_limit = saturating_add(plain_limit, saturating_multiply(allowance, options.plain_share));
+    granted = saturating_add(granted, allowance);
+    plain_limit = std::max<std::uint64_t>(1, saturating_multiply(granted, options.plain_share) /
+                                                 std::max<std::uint64_t>(1, options.plain_unit_cost));
     const PlainStatus status = plain->run(plain_limit);
     if (status != PlainStatus::kPaused) {
       preserved = status == PlainStatus::kPreserved;

@@ -31,6 +31,11 @@ struct EngineOptions {
   std::uint64_t grant_per_id = 256;
   std::uint64_t grant_fixed = 1u << 12;
   std::uint64_t plain_share = 4;
+  // What one unit of the plain path costs in time, in units of the
+  // accelerated path (its hashed per-schema counters miss the caches where
+  // the accelerated path's dense arrays do not): the plain path's share of
+  // a round is divided by it, so the race is fair in time, not in units.
+  std::uint64_t plain_unit_cost = 128;
 
   // Closures under the known dependencies as 64-bit masks on inputs of at
   // most word_attributes (<= 64) attributes; off, those inputs take the

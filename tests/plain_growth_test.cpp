@@ -110,12 +110,15 @@ TEST(PlainTestTest, EmptyLeftSidesFeedEverySchema) {
   }
 }
 
-// The bound stated at the race in preservation.cpp: engine work <= (1 + 4/s)
-// times the plain test's work plus the first allowance, s the plain share.
+// The bound stated at the race in preservation.cpp: engine work <= (1 + 4c/s)
+// times the plain test's work plus 4c/s plus the first allowance, s the plain
+// share and c the plain unit cost.
 std::uint64_t stated_bound(const EngineOptions& options, const ParsedInput& input, std::uint64_t plain_work) {
   const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
                             input.schemas.size() + input.lhs.size();
-  return plain_work + 4 * plain_work / options.plain_share + options.grant_per_id * ids + options.grant_fixed;
+  const std::uint64_t ratio = 4 * options.plain_unit_cost;
+  return plain_work + ratio * (plain_work + 1) / options.plain_share + options.grant_per_id * ids +
+         options.grant_fixed;
 }
 
 TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
@@ -124,9 +127,13 @@ TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
   EngineOptions small;
   small.grant_per_id = 0;
   small.grant_fixed = 1;
+  // A plain unit cost of 1 lets the plain path win often; the default cost
+  // checks the bound where the division by it matters.
+  EngineOptions small_costly = small;
+  small.plain_unit_cost = 1;
   EngineOptions small_share = small;
   small_share.plain_share = 1;
-  const EngineOptions option_sets[] = {EngineOptions{}, small, small_share};
+  const EngineOptions option_sets[] = {EngineOptions{}, small, small_share, small_costly};
   int won_by[2] = {};
   for (std::uint32_t seed = 1; seed <= 1300; ++seed) {
     const std::string text = seed <= 1200 ? checked_input(seed)
