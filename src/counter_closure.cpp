@@ -43,7 +43,7 @@ void start_closure(ClosureRun& run, std::size_t node_count) {
 }
 
 void freeze_uses(DependencyIndex& index) {
-  index.frozen_uses = invert(index.lhs, index.attribute_count, [](std::size_t) { return true; });
+  index.frozen_uses = invert(index.lhs, index.attribute_count);
   index.first_later_use.assign(index.attribute_count, kNone);
   index.first_outside_use.assign(index.attribute_count, kNone);
   index.frozen = true;

@@ -111,6 +111,9 @@ struct ClosureHooks {
   std::size_t sink_scan_ratio = 8;  // see EngineOptions
 };
 
+// Returns the hooks of a closure that calls `joined` and `fired` and joins
+// the sinks `sinks` says (the watched ones are `watched`, held by
+// `watched_set`), for closures under F.
 template <typename Joined, typename Fired>
 ClosureHooks<Joined, Fired> hooks(Joined joined, Fired fired, SinkMode sinks, const std::vector<Id>& watched,
                                   const StampSet& watched_set) {
@@ -123,6 +126,8 @@ void fit_closure(ClosureRun& run, std::size_t node_count);
 // Empties `run` for a closure over an index of `node_count` nodes.
 void start_closure(ClosureRun& run, std::size_t node_count);
 
+// Adds attribute a to the closure unless it is there; returns what the
+// joined hook returns for it (false when a was there). O(1).
 template <typename Hooks>
 bool join_attribute(ClosureRun& run, Id a, Hooks& h) {
   if (!run.reached.add(a)) return false;
@@ -130,6 +135,9 @@ bool join_attribute(ClosureRun& run, Id a, Hooks& h) {
   return h.joined(a);
 }
 
+// Fires `node`: calls the fired hook, then joins its live right side and
+// the sinks the hooks ask for; returns true when a hook stopped the
+// closure. O(|rhs(node)|), or the watched sinks when they are fewer.
 template <typename Hooks>
 bool fire_node(const DependencyIndex& index, ClosureRun& run, Id node, Hooks& h) {
   run.meter.charge(1 + index.rhs.length(node));

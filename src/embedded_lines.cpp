@@ -10,7 +10,7 @@ namespace engine {
 
 const IdLists& schemas_of(SchemaIndex& index) {
   if (!index.have_by_attribute) {
-    index.by_attribute = invert(index.schemas, index.attribute_count, [](std::size_t) { return true; });
+    index.by_attribute = invert(index.schemas, index.attribute_count);
     index.have_by_attribute = true;
   }
   return index.by_attribute;

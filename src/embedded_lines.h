@@ -39,8 +39,12 @@ struct SchemaIndex {
         meter(m) {}
 };
 
+// Returns, for every attribute, the schemas that hold it, built on first
+// use. O(sum |Ri| + n) once.
 const IdLists& schemas_of(SchemaIndex& index);
 
+// Builds the sorted index of attribute pairs in narrow schemas, used when
+// the rarest attribute of a set is in many schemas.
 void build_pair_index(SchemaIndex& index);
 
 // Returns whether the sorted set [begin, end) lies within schema j.

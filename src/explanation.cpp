@@ -20,33 +20,19 @@
 #include <queue>
 #include <utility>
 
+#include "per_id_lists.h"
 #include "preservation.h"
 
 namespace {
 
 using Id = std::uint32_t;
 
-// Turns per-set lists of members into, for every member, the sets holding
-// it: the inverse of `sets` over ids below `id_count`. O(total size).
-IdLists invert(std::size_t id_count, const IdLists& sets) {
-  IdLists by_member;
-  by_member.starts.assign(id_count + 1, 0);
-  for (Id a : sets.ids) ++by_member.starts[a + 1];
-  for (std::size_t a = 0; a < id_count; ++a) by_member.starts[a + 1] += by_member.starts[a];
-  by_member.ids.resize(sets.ids.size());
-  std::vector<Id> fill(by_member.starts.begin(), by_member.starts.end() - 1);
-  for (std::size_t s = 0; s < sets.size(); ++s) {
-    for (const Id* a = sets.begin(s); a != sets.end(s); ++a) by_member.ids[fill[*a]++] = static_cast<Id>(s);
-  }
-  return by_member;
-}
-
 // F indexed for closures, with the scratch state that closures reuse.
 struct ClosureIndex {
   ClosureIndex(std::size_t attribute_count, const IdLists& lhs_lists, const IdLists& rhs_lists)
       : lhs(lhs_lists),
         rhs(rhs_lists),
-        uses(invert(attribute_count, lhs_lists)),
+        uses(invert(lhs_lists, attribute_count)),
         in_closure(attribute_count),
         counting(lhs_lists.size()),
         unmet(lhs_lists.size(), 0) {
@@ -96,7 +82,7 @@ struct GrowthContext {
       : schemas(schema_lists),
         lhs(lhs_lists),
         rhs(rhs_lists),
-        schemas_of(invert(attribute_count, schema_lists)),
+        schemas_of(invert(schema_lists, attribute_count)),
         closure(attribute_count, lhs_lists, rhs_lists) {
     close_under_all(closure, {});
     empty_set_grows = !closure.members.empty();

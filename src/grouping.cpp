@@ -5,20 +5,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "per_id_lists.h"
+
 namespace engine {
 
 void list_lines_by_group(Grouping& grouping) {
-  IdLists& lines = grouping.lines;
-  lines.starts.assign(grouping.keys.size() + 1, 0);
-  for (Id g : grouping.group_of) {
-    if (g != kNone) ++lines.starts[g + 1];
-  }
-  for (std::size_t g = 0; g < grouping.keys.size(); ++g) lines.starts[g + 1] += lines.starts[g];
-  lines.ids.resize(lines.starts.back());
-  std::vector<Id> fill(lines.starts.begin(), lines.starts.end() - 1);
-  for (std::size_t i = 0; i < grouping.group_of.size(); ++i) {
-    if (grouping.group_of[i] != kNone) lines.ids[fill[grouping.group_of[i]]++] = static_cast<Id>(i);
-  }
+  const std::vector<Id>& group_of = grouping.group_of;
+  grouping.lines = lists_by_id(grouping.keys.size(), group_of.size(), [&](std::size_t i, auto emit) {
+    if (group_of[i] != kNone) emit(group_of[i], static_cast<Id>(i));
+  });
   std::vector<Id>().swap(grouping.group_of);  // the lists say it all now
 }
 

@@ -24,6 +24,8 @@ struct Grouping {
   IdLists lines;               // per group: its lines
 };
 
+// Lists the lines of every group together, in line order, from
+// grouping.group_of (kNone: a line in no group). O(lines + groups).
 void list_lines_by_group(Grouping& grouping);
 
 // Fills `live_part` and `sink_part` with the union of rhs over the lines of

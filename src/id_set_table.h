@@ -22,13 +22,17 @@ struct IdSetTable {
   std::uint64_t key = 0;  // the run's key
 };
 
+// Returns the hash of the id set [begin, end) under the table's key. O(|set|).
 std::uint64_t hash_ids(const IdSetTable& table, const Id* begin, const Id* end);
 
+// Returns whether entry `entry` of `sets` equals [begin, end). O(|set|).
 bool same_ids(const IdLists& sets, Id entry, const Id* begin, const Id* end);
 
 // Returns the entry of `sets` equal to [begin, end), or kNone.
 Id find_set(const IdSetTable& table, const IdLists& sets, const Id* begin, const Id* end);
 
+// Puts entry `entry` of `sets` into the first free slot of its probe
+// sequence; the table must have a free slot.
 void place_entry(IdSetTable& table, const IdLists& sets, Id entry);
 
 // Returns the entry of `sets` equal to [begin, end), appending the set as a

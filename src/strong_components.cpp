@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "per_id_lists.h"
+
 namespace engine {
 
 std::vector<Id> strong_components(const IdLists& edges) {
@@ -52,13 +54,9 @@ std::vector<Id> strong_components(const IdLists& edges) {
 }
 
 IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>>&& pairs) {
-  IdLists edges;
-  edges.starts.assign(vertex_count + 1, 0);
-  for (const auto& p : pairs) ++edges.starts[p.first + 1];
-  for (std::size_t v = 0; v < vertex_count; ++v) edges.starts[v + 1] += edges.starts[v];
-  edges.ids.resize(pairs.size());
-  std::vector<Id> fill(edges.starts.begin(), edges.starts.end() - 1);
-  for (const auto& p : pairs) edges.ids[fill[p.first]++] = p.second;
+  IdLists edges = lists_by_id(vertex_count, pairs.size(), [&](std::size_t e, auto emit) {
+    emit(pairs[e].first, pairs[e].second);
+  });
   std::vector<std::pair<Id, Id>>().swap(pairs);
   return edges;
 }

@@ -33,6 +33,7 @@ struct KnownWords {
   WorkMeter* meter = nullptr;   // charged with every node check
 };
 
+// Returns the mask of the attributes [begin, end), all below 64.
 std::uint64_t attribute_mask(const Id* begin, const Id* end);
 
 // Returns closure_K(start) as a mask, or as much of it as holds `goal`: the

@@ -58,7 +58,7 @@ Id pending_group_within_z(Groups& groups, std::size_t attribute_count, std::size
   }
   if (!groups.have_uses) {
     meter.charge(attribute_count + groups.grouping.keys.ids.size() + groups.grouping.keys.size());
-    groups.uses = invert(groups.grouping.keys, attribute_count, [](std::size_t) { return true; });
+    groups.uses = invert(groups.grouping.keys, attribute_count);
     groups.have_uses = true;
     s.group_counted.grow(groups.grouping.keys.size());
     s.group_hits.resize(groups.grouping.keys.size());
