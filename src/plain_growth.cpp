@@ -206,11 +206,6 @@ PlainStatus PlainTest::run(std::uint64_t work_limit) {
   return lost_.empty() ? PlainStatus::kPreserved : PlainStatus::kLost;
 }
 
-std::uint64_t random_hash_key() {
-  std::random_device device;
-  return std::uint64_t{device()} << 32 | device();
-}
-
 bool plain_preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
                      PlainWork* work) {
   PlainTest test(attribute_count, schemas, lhs, rhs, AfterLoss::kStop, random_hash_key());
