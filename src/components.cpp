@@ -25,12 +25,11 @@ std::vector<Id> attribute_components(const DependencyIndex& index) {
 
 std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
   std::size_t count = 0;
-  for_each_use(index, a, Scope::kOutsideK, [&](Id) { return ++count > cap; });
+  for_each_use(index, a, Scope::kWholeF, [&](Id) { return ++count > cap; });
   return count;
 }
 
-IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter,
-                        std::uint32_t first_epoch) {
+IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch) {
   std::vector<std::pair<Id, Id>> pairs;
   std::vector<char> followed(index.attribute_count);
   meter.charge(index.attribute_count * (fanout + 2));
@@ -44,7 +43,7 @@ IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMe
     auto visit = [&](Id a) {
       meter.charge(1);
       if (!seen.add(a) || !followed[a]) return;
-      for_each_use(index, a, Scope::kOutsideK, [&](Id q) {
+      for_each_use(index, a, Scope::kWholeF, [&](Id q) {
         meter.charge(1);
         if (counted.add(q)) hits[q] = 0;
         if (++hits[q] == index.lhs.length(q) && q != p) pairs.emplace_back(p, q);
@@ -66,16 +65,16 @@ std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout
   return strong_components(edges);
 }
 
-void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
-                const std::vector<Id>& others, const std::vector<char>& live, std::size_t budget,
-                std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch) {
-  full.built = true;
-  full.table.key = key;
+void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
+                     const std::vector<Id>& others, const std::vector<char>& on_left_side, std::size_t budget,
+                     std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch) {
+  shortcuts.built = true;
+  shortcuts.table.key = key;
   meter.charge(known.index.attribute_count + known.index.size() + known.index.lhs.ids.size() +
                known.index.rhs.ids.size());
   {
     Grouping by_lhs;
-    by_lhs.table.key = full.table.key;
+    by_lhs.table.key = shortcuts.table.key;
     by_lhs.group_of.assign(lhs.size(), kNone);
     for (Id i : others) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, lhs.begin(i), lhs.end(i));
     list_lines_by_group(by_lhs);
@@ -92,44 +91,45 @@ void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const Id
 
     for (std::size_t g = 0; g < by_lhs.keys.size(); ++g) {
       meter.charge(1 + by_lhs.keys.length(g) + by_lhs.lines.length(g));
-      merged_right_side(by_lhs, g, rhs, live, seen, live_part, sink_part);
+      merged_right_side(by_lhs, g, rhs, on_left_side, seen, live_part, sink_part);
       for (const Id* i = by_lhs.lines.begin(g); i != by_lhs.lines.end(g); ++i) meter.charge(rhs.length(*i));
-      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part, Scope::kOutsideK);
+      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part, Scope::kWholeF);
     }
   }
   const DependencyIndex& index = known.index;
-  full.node_count = index.size();
-  full.attribute_rep = attribute_components(index);
-  full.node_component = node_components(index, edge_fanout, meter, first_epoch);
-  if (full.node_component.empty()) return;  // no shared closures: nothing to look up
+  shortcuts.node_count = index.size();
+  shortcuts.attribute_rep = attribute_components(index);
+  shortcuts.node_component = node_components(index, edge_fanout, meter, first_epoch);
+  if (shortcuts.node_component.empty()) return;  // no shared closures: nothing to look up
   meter.charge(2 * (index.size() + index.lhs.ids.size()));
-  for (Id node = 0; node < index.size(); ++node) add_existing_set(full.table, index.lhs, node);
+  for (Id node = 0; node < index.size(); ++node) add_existing_set(shortcuts.table, index.lhs, node);
   Id components = 0;
-  for (Id c : full.node_component) components = std::max(components, c + 1);
-  full.component_size.assign(components, 0);
-  for (Id c : full.node_component) ++full.component_size[c];
-  full.component_memo.assign(components, kNone);
-  full.memo_budget = budget;
+  for (Id c : shortcuts.node_component) components = std::max(components, c + 1);
+  shortcuts.component_size.assign(components, 0);
+  for (Id c : shortcuts.node_component) ++shortcuts.component_size[c];
+  shortcuts.component_memo.assign(components, kNone);
+  shortcuts.memo_budget = budget;
 }
 
-Id component_closure(FullIndex& full, const DependencyIndex& index, ClosureRun& run, Id node) {
-  if (node >= full.node_count || full.node_component.empty()) return kNoMemo;
-  const Id c = full.node_component[node];
-  if (full.component_memo[c] != kNone) return full.component_memo[c];
-  if (full.component_size[c] < 2) return full.component_memo[c] = kNoMemo;
+Id component_closure(ComponentShortcuts& shortcuts, const DependencyIndex& index, ClosureRun& run, Id node) {
+  if (node >= shortcuts.node_count || shortcuts.node_component.empty()) return kNoMemo;
+  const Id c = shortcuts.node_component[node];
+  if (shortcuts.component_memo[c] != kNone) return shortcuts.component_memo[c];
+  if (shortcuts.component_size[c] < 2) return shortcuts.component_memo[c] = kNoMemo;
   const std::vector<Id> no_watch;
   const StampSet no_watch_set;
   auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kWatched, no_watch, no_watch_set);
   start_closure(run, index.size());
   seed_closure(index, run, index.lhs.begin(node), index.lhs.end(node), h);
   advance_closure(index, run, h);
-  if (full.memos.ids.size() + run.members.size() > full.memo_budget) return full.component_memo[c] = kNoMemo;
+  if (shortcuts.memos.ids.size() + run.members.size() > shortcuts.memo_budget)
+    return shortcuts.component_memo[c] = kNoMemo;
   run.meter.charge(2 * run.members.size());
   std::vector<Id> sorted = run.members;
   std::sort(sorted.begin(), sorted.end());
-  full.memos.ids.insert(full.memos.ids.end(), sorted.begin(), sorted.end());
-  full.memos.starts.push_back(static_cast<Id>(full.memos.ids.size()));
-  return full.component_memo[c] = static_cast<Id>(full.memos.size() - 1);
+  shortcuts.memos.ids.insert(shortcuts.memos.ids.end(), sorted.begin(), sorted.end());
+  shortcuts.memos.starts.push_back(static_cast<Id>(shortcuts.memos.ids.size()));
+  return shortcuts.component_memo[c] = static_cast<Id>(shortcuts.memos.size() - 1);
 }
 
 }  // namespace engine

@@ -22,7 +22,7 @@ namespace engine {
 // lines outside K, since on most inputs K settles every group.
 constexpr Id kNoMemo = kNone - 1;
 
-struct FullIndex {
+struct ComponentShortcuts {
   bool built = false;
   std::size_t node_count = 0;      // nodes present when built; later ones are learned
   IdSetTable table;                // left side -> a node with it
@@ -43,8 +43,7 @@ std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap);
 // The edges of the graph of left sides; its scratch is gone on return.
 // An attribute in more nodes than `fanout` is not expanded (it only loses
 // shortcuts).
-IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter,
-                        std::uint32_t first_epoch);
+IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch);
 
 // Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
 // closure_F(P) holds closure_F(Q); nodes of one component share a closure.
@@ -54,14 +53,14 @@ std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout
 
 // Adds the lines `others` (those outside K) to the index, grouped by left
 // side, and builds what closures under F need.
-void build_full(FullIndex& full, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
-                const std::vector<Id>& others, const std::vector<char>& live, std::size_t budget,
-                std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch);
+void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
+                     const std::vector<Id>& others, const std::vector<char>& on_left_side, std::size_t budget,
+                     std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch);
 
 // Returns the stored closure of the component of `node`, computing it on
 // first use with `run`; kNoMemo when the component is a single node (no
 // sharing to gain) or the budget is spent.
-Id component_closure(FullIndex& full, const DependencyIndex& index, ClosureRun& run, Id node);
+Id component_closure(ComponentShortcuts& shortcuts, const DependencyIndex& index, ClosureRun& run, Id node);
 
 }  // namespace engine
 

@@ -43,7 +43,7 @@ struct DependencyIndex {
 };
 
 // Which closures see a node: all, or only those under F (a line outside K).
-enum class Scope { kKnown, kOutsideK };
+enum class Scope { kKnown, kWholeF };
 
 // Appends a node lhs -> live u sinks and returns its number. Nodes outside K
 // come only after freezing.
@@ -83,7 +83,7 @@ struct NodeCounters {
 struct ClosureRun {
   StampSet reached;  // attributes
   NodeCounters& counters;
-  WorkMeter& meter;  // charged one unit per use counted and per right-side id scanned
+  WorkMeter& meter;         // charged one unit per use counted and per right-side id scanned
   std::vector<Id> members;  // in the order reached
   std::size_t next = 0;     // members before this have fired their uses
 
@@ -105,9 +105,9 @@ struct ClosureHooks {
   Joined joined;
   Fired fired;
   SinkMode sinks;
-  const std::vector<Id>* watched;  // sinks worth joining, for kWatched
-  const StampSet* watched_set;     // holds the watched sinks (it may hold more, but no other sinks)
-  Scope scope = Scope::kOutsideK;  // kKnown: a closure under K, which ignores lines outside K
+  const std::vector<Id>* watched;   // sinks worth joining, for kWatched
+  const StampSet* watched_set;      // holds the watched sinks (it may hold more, but no other sinks)
+  Scope scope = Scope::kWholeF;     // kKnown: a closure under K, which ignores lines outside K
   std::size_t sink_scan_ratio = 8;  // see EngineOptions
 };
 

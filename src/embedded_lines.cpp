@@ -33,8 +33,8 @@ void build_pair_index(SchemaIndex& index) {
   }
   index.meter.charge(index.pairs.size() * 32);  // the sort
   std::sort(index.pairs.begin(), index.pairs.end());
-  index.wide_by_attribute = invert(schemas, index.attribute_count,
-                                   [&](std::size_t j) { return schemas.length(j) > index.narrow_schema; });
+  index.wide_by_attribute =
+      invert(schemas, index.attribute_count, [&](std::size_t j) { return schemas.length(j) > index.narrow_schema; });
 }
 
 bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const Id* end) {

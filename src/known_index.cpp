@@ -10,9 +10,9 @@ void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, c
                     const std::vector<Id>& sinks) {
   add_node(known.index, lhs_begin, lhs_end, live, sinks);
   if (known.words.on) {
-    known.words.nodes.push_back(WordNode{attribute_mask(lhs_begin, lhs_end),
-                                         attribute_mask(live.data(), live.data() + live.size()) |
-                                             attribute_mask(sinks.data(), sinks.data() + sinks.size())});
+    known.words.nodes.push_back(
+        WordNode{attribute_mask(lhs_begin, lhs_end), attribute_mask(live.data(), live.data() + live.size()) |
+                                                         attribute_mask(sinks.data(), sinks.data() + sinks.size())});
   }
 }
 

@@ -113,7 +113,7 @@ std::size_t input_ids_of(const IdLists& schemas, const IdLists& lhs, const IdLis
   return schemas.ids.size() + lhs.ids.size() + rhs.ids.size() + schemas.size() + lhs.size();
 }
 
-struct Engine {
+struct TestSetup {
   const IdLists& schemas;
   const IdLists& lhs;
   const IdLists& rhs;
@@ -124,8 +124,7 @@ struct Engine {
   WorkMeter& meter;
   SchemaIndex schema_index;
 
-  Engine(std::size_t n, const IdLists& s, const IdLists& l, const IdLists& r, const EngineOptions& o,
-         WorkMeter& m)
+  TestSetup(std::size_t n, const IdLists& s, const IdLists& l, const IdLists& r, const EngineOptions& o, WorkMeter& m)
       : schemas(s),
         lhs(l),
         rhs(r),
@@ -139,27 +138,27 @@ struct Engine {
 
 // Step 1: marks the lines whose dependency is in G outright (embedded) and
 // returns the others that need a closure, in line order.
-std::vector<Id> lines_needing_closure(Engine& e, std::vector<char>& embedded) {
+std::vector<Id> lines_needing_closure(TestSetup& setup, std::vector<char>& embedded) {
   std::vector<Id> pending;
   std::vector<Id> both_sides;
   // Decompositions are often listed in the order of the dependencies they
   // come from: the schema at the line's own position and the one that held
   // the previous line are tried before the index.
   Id last_holder = kNone;
-  for (std::size_t i = 0; i < e.lhs.size(); ++i) {
-    e.meter.charge(1 + 2 * (e.lhs.length(i) + e.rhs.length(i)));
-    if (std::includes(e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i))) continue;
+  for (std::size_t i = 0; i < setup.lhs.size(); ++i) {
+    setup.meter.charge(1 + 2 * (setup.lhs.length(i) + setup.rhs.length(i)));
+    if (std::includes(setup.lhs.begin(i), setup.lhs.end(i), setup.rhs.begin(i), setup.rhs.end(i))) continue;
     both_sides.clear();
-    std::set_union(e.lhs.begin(i), e.lhs.end(i), e.rhs.begin(i), e.rhs.end(i), std::back_inserter(both_sides));
+    std::set_union(setup.lhs.begin(i), setup.lhs.end(i), setup.rhs.begin(i), setup.rhs.end(i),
+                   std::back_inserter(both_sides));
     const Id* first = both_sides.data();
     const Id* last = first + both_sides.size();
-    e.meter.charge(2 * both_sides.size() +
-                   (i < e.schemas.size() ? e.schemas.length(i) : 0) +
-                   (last_holder != kNone ? e.schemas.length(last_holder) : 0));
-    if (i < e.schemas.size() && schema_holds(e.schemas, i, first, last)) {
+    setup.meter.charge(2 * both_sides.size() + (i < setup.schemas.size() ? setup.schemas.length(i) : 0) +
+                       (last_holder != kNone ? setup.schemas.length(last_holder) : 0));
+    if (i < setup.schemas.size() && schema_holds(setup.schemas, i, first, last)) {
       last_holder = static_cast<Id>(i);
-    } else if (last_holder == kNone || !schema_holds(e.schemas, last_holder, first, last)) {
-      last_holder = schema_holding(e.schema_index, first, last);
+    } else if (last_holder == kNone || !schema_holds(setup.schemas, last_holder, first, last)) {
+      last_holder = schema_holding(setup.schema_index, first, last);
     }
     if (last_holder != kNone) {
       embedded[i] = 1;
@@ -172,18 +171,18 @@ std::vector<Id> lines_needing_closure(Engine& e, std::vector<char>& embedded) {
 
 // Step 2 for the pending lines: groups them by X' = X & S & L and collects
 // each group's targets.
-Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLists& by_attribute,
-                     const std::vector<char>& live) {
+Groups group_pending(const TestSetup& setup, const std::vector<Id>& pending, const IdLists& by_attribute,
+                     const std::vector<char>& on_left_side) {
   Groups groups;
   Grouping& grouping = groups.grouping;
-  grouping.table.key = e.options.hash_key;
-  grouping.group_of.assign(e.lhs.size(), kNone);
+  grouping.table.key = setup.options.hash_key;
+  grouping.group_of.assign(setup.lhs.size(), kNone);
   std::vector<Id> key;
   for (Id i : pending) {
-    e.meter.charge(1 + 2 * e.lhs.length(i));
+    setup.meter.charge(1 + 2 * setup.lhs.length(i));
     key.clear();
-    for (const Id* a = e.lhs.begin(i); a != e.lhs.end(i); ++a) {
-      if (by_attribute.length(*a) > 0 && live[*a]) key.push_back(*a);
+    for (const Id* a = setup.lhs.begin(i); a != setup.lhs.end(i); ++a) {
+      if (by_attribute.length(*a) > 0 && on_left_side[*a]) key.push_back(*a);
     }
     grouping.group_of[i] = find_or_add_set(grouping.table, grouping.keys, key.data(), key.data() + key.size());
   }
@@ -196,45 +195,48 @@ Groups group_pending(const Engine& e, const std::vector<Id>& pending, const IdLi
   groups.state.assign(count, GroupState::kPending);
   groups.reached.assign(count, 0);
   groups.memo.assign(count, kNone);
-  groups.memo_budget = e.options.memo_budget_per_id * e.input_ids + e.options.budget_fixed;
+  groups.memo_budget = setup.options.memo_budget_per_id * setup.input_ids + setup.options.budget_fixed;
   return groups;
 }
 
 // K: the embedded lines grouped by left side, then one node per group.
-KnownIndex index_known(const Engine& e, const std::vector<char>& embedded, const std::vector<char>& live) {
+KnownIndex index_known(const TestSetup& setup, const std::vector<char>& embedded,
+                       const std::vector<char>& on_left_side) {
   Grouping by_lhs;
-  by_lhs.table.key = e.options.hash_key;
-  by_lhs.group_of.assign(e.lhs.size(), kNone);
-  e.meter.charge(e.attribute_count + e.lhs.size());
-  for (std::size_t i = 0; i < e.lhs.size(); ++i) {
-    if (embedded[i]) e.meter.charge(1 + 2 * (e.lhs.length(i) + e.rhs.length(i)));
-    if (embedded[i]) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, e.lhs.begin(i), e.lhs.end(i));
+  by_lhs.table.key = setup.options.hash_key;
+  by_lhs.group_of.assign(setup.lhs.size(), kNone);
+  setup.meter.charge(setup.attribute_count + setup.lhs.size());
+  for (std::size_t i = 0; i < setup.lhs.size(); ++i) {
+    if (embedded[i]) setup.meter.charge(1 + 2 * (setup.lhs.length(i) + setup.rhs.length(i)));
+    if (embedded[i])
+      by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, setup.lhs.begin(i), setup.lhs.end(i));
   }
   list_lines_by_group(by_lhs);
-  KnownIndex known(index_groups(e.attribute_count, std::move(by_lhs), e.rhs, live, e.first_epoch, 0));
+  KnownIndex known(
+      index_groups(setup.attribute_count, std::move(by_lhs), setup.rhs, on_left_side, setup.first_epoch, 0));
   freeze_uses(known.index);
-  known.learn_budget = e.options.learn_budget_per_id * e.input_ids + e.options.budget_fixed;
-  if (e.options.word_closures) start_words(known, e.input_ids, e.options, e.meter);
+  known.learn_budget = setup.options.learn_budget_per_id * setup.input_ids + setup.options.budget_fixed;
+  if (setup.options.word_closures) start_words(known, setup.input_ids, setup.options, setup.meter);
   return known;
 }
 
 // Settles group g, growing first every group it demands (step 5). Returns
 // false when some group settled on the way has a target it does not reach.
-bool settle_group(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, Groups& groups,
-                  GrowthScratch& s, Id g) {
+bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+                  GrowthScratch& scratch, Id g) {
   std::vector<Id> stack{g};
   groups.state[g] = GroupState::kOnStack;
   bool all_reached = true;
   while (!stack.empty()) {
     const Id top = stack.back();
     const Goal goal = stack.size() > 1 ? Goal::kFixpoint : Goal::kTargets;
-    const GrowthResult r = grow_z(ctx, full, known, groups, s, top, goal, /*may_demand=*/true);
+    const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, top, goal, /*may_demand=*/true);
     if (r.demanded != kNone) {
       groups.state[r.demanded] = GroupState::kOnStack;
       stack.push_back(r.demanded);
       continue;
     }
-    if (r.complete) store_group_closure(groups, known, s, ctx.live, ctx.meter, top);
+    if (r.complete) store_group_closure(groups, known, scratch, inputs.on_left_side, inputs.meter, top);
     groups.state[top] = GroupState::kDone;
     groups.reached[top] = r.reached;
     all_reached = all_reached && r.reached;
@@ -250,26 +252,26 @@ bool settle_group(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, 
 bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
                      const EngineOptions& options, AfterLoss after_loss, WorkMeter& meter,
                      std::vector<LostDependency>& lost) {
-  Engine e(attribute_count, schemas, lhs, rhs, options, meter);
+  TestSetup setup(attribute_count, schemas, lhs, rhs, options, meter);
   std::vector<char> embedded(lhs.size(), 0);
-  const std::vector<Id> pending = lines_needing_closure(e, embedded);
+  const std::vector<Id> pending = lines_needing_closure(setup, embedded);
   if (pending.empty()) return true;
 
-  meter.charge(e.input_ids + 2 * attribute_count);  // the indexes built below
-  const IdLists& by_attribute = schemas_of(e.schema_index);
-  std::vector<char> live(attribute_count, 0);
-  for (Id a : lhs.ids) live[a] = 1;
-  Groups groups = group_pending(e, pending, by_attribute, live);
-  KnownIndex known = index_known(e, embedded, live);
-  FullIndex full;
-  GrowthScratch s(attribute_count, schemas.size(), meter, e.first_epoch);
-  const GrowthContext ctx(schemas, by_attribute, live, lhs, rhs, pending,
-                          options.memo_budget_per_id * e.input_ids + options.budget_fixed, options, meter);
+  meter.charge(setup.input_ids + 2 * attribute_count);  // the indexes built below
+  const IdLists& by_attribute = schemas_of(setup.schema_index);
+  std::vector<char> on_left_side(attribute_count, 0);
+  for (Id a : lhs.ids) on_left_side[a] = 1;
+  Groups groups = group_pending(setup, pending, by_attribute, on_left_side);
+  KnownIndex known = index_known(setup, embedded, on_left_side);
+  ComponentShortcuts shortcuts;
+  GrowthScratch scratch(attribute_count, schemas.size(), meter, setup.first_epoch);
+  const GrowthInputs inputs(schemas, by_attribute, on_left_side, lhs, rhs, pending,
+                            options.memo_budget_per_id * setup.input_ids + options.budget_fixed, options, meter);
 
   bool all_preserved = true;
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
     if (groups.state[g] == GroupState::kDone) continue;
-    if (!settle_group(ctx, full, known, groups, s, g)) {
+    if (!settle_group(inputs, shortcuts, known, groups, scratch, g)) {
       all_preserved = false;
       if (after_loss == AfterLoss::kStop) return false;
     }
@@ -281,10 +283,10 @@ bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const 
   std::vector<Id> z;
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
     if (groups.reached[g]) continue;
-    grow_z(ctx, full, known, groups, s, g, Goal::kReport, /*may_demand=*/false);
+    grow_z(inputs, shortcuts, known, groups, scratch, g, Goal::kReport, /*may_demand=*/false);
     for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
-      meter.charge(2 * (s.z.members.size() + lhs.length(*i)) + rhs.length(*i));
-      z = s.z.members;
+      meter.charge(2 * (scratch.z.members.size() + lhs.length(*i)) + rhs.length(*i));
+      z = scratch.z.members;
       z.insert(z.end(), lhs.begin(*i), lhs.end(*i));
       std::sort(z.begin(), z.end());
       z.erase(std::unique(z.begin(), z.end()), z.end());
@@ -322,16 +324,15 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 // Both paths compute the same verdict and lost list, each exactly, so the
 // answer does not depend on which ends first.
 bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
-              const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost,
-              EngineWork* work) {
+              const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost, EngineWork* work) {
   EngineWork counted;
   EngineOptions keyed = options;
   if (keyed.hash_key == 0) keyed.hash_key = random_hash_key();
   std::unique_ptr<PlainTest> plain;  // made in the first round that needs it
   // At least one unit, or the allowance would never grow.
   std::uint64_t allowance = std::max<std::uint64_t>(
-      1, saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)),
-                        options.grant_fixed));
+      1,
+      saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)), options.grant_fixed));
   std::uint64_t plain_limit = 0;
   bool preserved = false;
   for (;; allowance = saturating_multiply(allowance, 2)) {
@@ -374,9 +375,8 @@ bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdList
   return engine::run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kStop, unused, work);
 }
 
-std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas,
-                                              const IdLists& lhs, const IdLists& rhs, const EngineOptions& options,
-                                              EngineWork* work) {
+std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
+                                              const IdLists& rhs, const EngineOptions& options, EngineWork* work) {
   std::vector<LostDependency> lost;
   engine::run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kContinue, lost, work);
   return lost;

@@ -54,9 +54,8 @@ std::vector<Id> strong_components(const IdLists& edges) {
 }
 
 IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>>&& pairs) {
-  IdLists edges = lists_by_id(vertex_count, pairs.size(), [&](std::size_t e, auto emit) {
-    emit(pairs[e].first, pairs[e].second);
-  });
+  IdLists edges =
+      lists_by_id(vertex_count, pairs.size(), [&](std::size_t e, auto emit) { emit(pairs[e].first, pairs[e].second); });
   std::vector<std::pair<Id, Id>>().swap(pairs);
   return edges;
 }

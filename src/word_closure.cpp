@@ -2,7 +2,6 @@
 // pairs of 64-bit masks, for inputs with at most 64 attributes.
 #include "word_closure.h"
 
-
 namespace engine {
 
 std::uint64_t attribute_mask(const Id* begin, const Id* end) {

@@ -30,7 +30,7 @@ struct KnownWords {
   std::vector<Id> waiting;      // scratch: nodes that may still fire
   std::size_t work = 0;         // node checks so far
   std::size_t budget = 0;
-  WorkMeter* meter = nullptr;   // charged with every node check
+  WorkMeter* meter = nullptr;  // charged with every node check
 };
 
 // Returns the mask of the attributes [begin, end), all below 64.

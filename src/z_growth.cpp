@@ -9,31 +9,31 @@
 
 namespace engine {
 
-bool reaches_whole_left_side(const FullIndex& full, const StampSet& components, const Id* x_begin,
+bool reaches_whole_left_side(const ComponentShortcuts& shortcuts, const StampSet& components, const Id* x_begin,
                              const Id* x_end) {
   for (const Id* a = x_begin; a != x_end; ++a) {
-    if (!components.contains(full.attribute_rep[*a])) return false;
+    if (!components.contains(shortcuts.attribute_rep[*a])) return false;
   }
   return true;
 }
 
-void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vector<Id>& t,
+void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, const std::vector<Id>& t,
                    const std::vector<Id>& gains, const Id* x_begin, const Id* x_end, const SinkWatch& sinks,
                    ClosureRun& run, StampSet& marks, std::vector<Id>& gained) {
   gained.clear();
   marks.reset();
   run.meter.charge(2 * t.size() + gains.size() + static_cast<std::size_t>(x_end - x_begin));
-  for (Id a : t) marks.add(full.attribute_rep[a]);
-  if (reaches_whole_left_side(full, marks, x_begin, x_end)) {
+  for (Id a : t) marks.add(shortcuts.attribute_rep[a]);
+  if (reaches_whole_left_side(shortcuts, marks, x_begin, x_end)) {
     gained = gains;  // every gainable attribute lies in C, and C <= closure_F(T)
     return;
   }
   std::size_t unreached = 0;
   marks.reset();  // now: the gains not yet reached
-  const Id node = find_set(full.table, index.lhs, t.data(), t.data() + t.size());
-  const Id memo = node == kNone ? kNoMemo : component_closure(full, index, run, node);
+  const Id node = find_set(shortcuts.table, index.lhs, t.data(), t.data() + t.size());
+  const Id memo = node == kNone ? kNoMemo : component_closure(shortcuts, index, run, node);
   for (Id g : gains) {
-    if (memo != kNoMemo && std::binary_search(full.memos.begin(memo), full.memos.end(memo), g)) {
+    if (memo != kNoMemo && std::binary_search(shortcuts.memos.begin(memo), shortcuts.memos.end(memo), g)) {
       gained.push_back(g);  // T is a left side of F whose component's closure holds g
     } else {
       marks.add(g);
@@ -52,7 +52,7 @@ void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vec
 }
 
 Id pending_group_within_z(Groups& groups, std::size_t attribute_count, std::size_t fanout, WorkMeter& meter,
-                          GrowthScratch& s, Id g) {
+                          GrowthScratch& scratch, Id g) {
   if (groups.empty_key != kNone && groups.empty_key != g && groups.state[groups.empty_key] == GroupState::kPending) {
     return groups.empty_key;
   }
@@ -60,55 +60,55 @@ Id pending_group_within_z(Groups& groups, std::size_t attribute_count, std::size
     meter.charge(attribute_count + groups.grouping.keys.ids.size() + groups.grouping.keys.size());
     groups.uses = invert(groups.grouping.keys, attribute_count);
     groups.have_uses = true;
-    s.group_counted.grow(groups.grouping.keys.size());
-    s.group_hits.resize(groups.grouping.keys.size());
+    scratch.group_counted.grow(groups.grouping.keys.size());
+    scratch.group_hits.resize(groups.grouping.keys.size());
   }
-  s.group_counted.reset();
-  for (Id a : s.z.members) {
+  scratch.group_counted.reset();
+  for (Id a : scratch.z.members) {
     meter.charge(1);
     if (groups.uses.length(a) > fanout) continue;
     for (const Id* h = groups.uses.begin(a); h != groups.uses.end(a); ++h) {
       meter.charge(1);
       if (*h == g || groups.state[*h] != GroupState::kPending) continue;
-      if (s.group_counted.add(*h)) s.group_hits[*h] = 0;
-      if (++s.group_hits[*h] == groups.grouping.keys.length(*h)) return *h;
+      if (scratch.group_counted.add(*h)) scratch.group_hits[*h] = 0;
+      if (++scratch.group_hits[*h] == groups.grouping.keys.length(*h)) return *h;
     }
   }
   return kNone;
 }
 
-GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, Groups& groups,
-                    GrowthScratch& s, Id g, Goal goal, bool may_demand) {
+GrowthResult grow_z(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+                    GrowthScratch& scratch, Id g, Goal goal, bool may_demand) {
   const Id* x_begin = groups.grouping.keys.begin(g);
   const Id* x_end = groups.grouping.keys.end(g);
   const SinkMode sinks = goal == Goal::kReport ? SinkMode::kAll : SinkMode::kWatched;
   GrowthResult result;
 
   // Targets: Y \ X over the group's lines; one in no schema is never gained.
-  s.in_target.reset();
-  s.watched.clear();
-  s.targets.clear();
+  scratch.in_target.reset();
+  scratch.watched.clear();
+  scratch.targets.clear();
   bool hopeless = false;
-  ctx.meter.charge(1 + groups.grouping.keys.length(g));
+  inputs.meter.charge(1 + groups.grouping.keys.length(g));
   for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
-    ctx.meter.charge(1 + ctx.rhs.length(*i));
-    for (const Id* b = ctx.rhs.begin(*i); b != ctx.rhs.end(*i); ++b) {
-      if (std::binary_search(ctx.lhs.begin(*i), ctx.lhs.end(*i), *b) || !s.in_target.add(*b)) continue;
-      s.targets.push_back(*b);
-      if (!ctx.live[*b]) s.watched.push_back(*b);
-      if (ctx.schemas_by_attribute.length(*b) == 0) hopeless = true;
+    inputs.meter.charge(1 + inputs.rhs.length(*i));
+    for (const Id* b = inputs.rhs.begin(*i); b != inputs.rhs.end(*i); ++b) {
+      if (std::binary_search(inputs.lhs.begin(*i), inputs.lhs.end(*i), *b) || !scratch.in_target.add(*b)) continue;
+      scratch.targets.push_back(*b);
+      if (!inputs.on_left_side[*b]) scratch.watched.push_back(*b);
+      if (inputs.schemas_by_attribute.length(*b) == 0) hopeless = true;
     }
   }
-  std::size_t missing = s.targets.size();
+  std::size_t missing = scratch.targets.size();
   const bool stop_at_targets = goal == Goal::kTargets;
   if (stop_at_targets && hopeless) return result;
 
   // Whether the remaining targets all lie in a stored closure_G of a group
   // whose left side Z holds: then they lie in closure_G(X') too.
   auto targets_in_memo = [&](Id memo) {
-    ctx.meter.charge(s.targets.size());
-    for (Id t : s.targets) {
-      if (!s.z.reached.contains(t) && !std::binary_search(groups.memos.begin(memo), groups.memos.end(memo), t)) {
+    inputs.meter.charge(scratch.targets.size());
+    for (Id t : scratch.targets) {
+      if (!scratch.z.reached.contains(t) && !std::binary_search(groups.memos.begin(memo), groups.memos.end(memo), t)) {
         return false;
       }
     }
@@ -117,13 +117,13 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   bool counting_schemas = false;
   bool found_in_memo = false;
   auto joined = [&](Id a) {
-    if (s.in_target.contains(a)) --missing;
-    if (counting_schemas && s.c.reached.contains(a)) {
+    if (scratch.in_target.contains(a)) --missing;
+    if (counting_schemas && scratch.c.reached.contains(a)) {
       // a was gainable: its schemas have one gainable attribute fewer, and
       // those that still have some look again, since their T grew.
-      ctx.meter.charge(ctx.schemas_by_attribute.length(a));
-      for (const Id* j = ctx.schemas_by_attribute.begin(a); j != ctx.schemas_by_attribute.end(a); ++j) {
-        if (--s.gain_count[*j] > 0 && s.queued.add(*j)) s.queue.push_back(*j);
+      inputs.meter.charge(inputs.schemas_by_attribute.length(a));
+      for (const Id* j = inputs.schemas_by_attribute.begin(a); j != inputs.schemas_by_attribute.end(a); ++j) {
+        if (--scratch.gain_count[*j] > 0 && scratch.queued.add(*j)) scratch.queue.push_back(*j);
       }
     }
     return stop_at_targets && missing == 0;
@@ -133,17 +133,17 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
     if (h == kNone || h == g || !stop_at_targets) return false;
     return found_in_memo = targets_in_memo(groups.memo[h]);
   };
-  auto h = hooks(joined, fired, sinks, s.watched, s.in_target);
+  auto h = hooks(joined, fired, sinks, scratch.watched, scratch.in_target);
   h.scope = Scope::kKnown;
-  h.sink_scan_ratio = ctx.options.sink_scan_ratio;
+  h.sink_scan_ratio = inputs.options.sink_scan_ratio;
 
   // Step 3: Z = closure_K(X'), first by words where K has them.
-  if (stop_at_targets && settled_by_words(known.words, x_begin, x_end, s.targets)) {
+  if (stop_at_targets && settled_by_words(known.words, x_begin, x_end, scratch.targets)) {
     result.reached = true;
     return result;
   }
-  start_closure(s.z, known.index.size());
-  if (seed_closure(known.index, s.z, x_begin, x_end, h) || advance_closure(known.index, s.z, h)) {
+  start_closure(scratch.z, known.index.size());
+  if (seed_closure(known.index, scratch.z, x_begin, x_end, h) || advance_closure(known.index, scratch.z, h)) {
     result.reached = missing == 0 || found_in_memo;
     return result;
   }
@@ -152,89 +152,92 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   // first (its closure is part of this one), and this growth starts again.
   // Looked for no earlier, so that groups K settles never pay for it.
   if (may_demand) {
-    result.demanded = pending_group_within_z(groups, ctx.live.size(), ctx.options.group_fanout, ctx.meter, s, g);
+    result.demanded = pending_group_within_z(groups, inputs.on_left_side.size(), inputs.options.group_fanout,
+                                             inputs.meter, scratch, g);
     if (result.demanded != kNone) return result;
   }
 
   // C = closure_F(X'); a target outside it is never gained.
-  if (!full.built) {
-    build_full(full, known, ctx.lhs, ctx.rhs, ctx.outside_k, ctx.live, ctx.budget, ctx.options.edge_fanout,
-               ctx.options.hash_key, ctx.meter, ctx.options.first_epoch);
-    fit_closure(s.z, known.index.size());
+  if (!shortcuts.built) {
+    build_shortcuts(shortcuts, known, inputs.lhs, inputs.rhs, inputs.outside_k, inputs.on_left_side, inputs.budget,
+                    inputs.options.edge_fanout, inputs.options.hash_key, inputs.meter, inputs.options.first_epoch);
+    fit_closure(scratch.z, known.index.size());
   }
   const DependencyIndex& index = known.index;
   {
-    auto no_stop = hooks([](Id) { return false; }, [](Id) { return false; }, sinks, s.watched, s.in_target);
-    no_stop.sink_scan_ratio = ctx.options.sink_scan_ratio;
-    start_closure(s.c, index.size());
-    seed_closure(index, s.c, x_begin, x_end, no_stop);
-    advance_closure(index, s.c, no_stop);
+    auto no_stop = hooks([](Id) { return false; }, [](Id) { return false; }, sinks, scratch.watched, scratch.in_target);
+    no_stop.sink_scan_ratio = inputs.options.sink_scan_ratio;
+    start_closure(scratch.c, index.size());
+    seed_closure(index, scratch.c, x_begin, x_end, no_stop);
+    advance_closure(index, scratch.c, no_stop);
   }
   if (stop_at_targets) {
-    for (Id t : s.targets) {
-      if (!s.c.reached.contains(t)) return result;
+    for (Id t : scratch.targets) {
+      if (!scratch.c.reached.contains(t)) return result;
     }
   }
 
   // The schemas that hold an attribute of C \ Z, with how many.
-  s.candidate.reset();
-  s.queued.reset();
-  s.queue.clear();
-  ctx.meter.charge(s.c.members.size());
-  for (Id a : s.c.members) {
-    if (s.z.reached.contains(a)) continue;
-    ctx.meter.charge(ctx.schemas_by_attribute.length(a));
-    for (const Id* j = ctx.schemas_by_attribute.begin(a); j != ctx.schemas_by_attribute.end(a); ++j) {
-      if (s.candidate.add(*j)) {
-        s.gain_count[*j] = 0;
-        s.queued.add(*j);
-        s.queue.push_back(*j);
+  scratch.candidate.reset();
+  scratch.queued.reset();
+  scratch.queue.clear();
+  inputs.meter.charge(scratch.c.members.size());
+  for (Id a : scratch.c.members) {
+    if (scratch.z.reached.contains(a)) continue;
+    inputs.meter.charge(inputs.schemas_by_attribute.length(a));
+    for (const Id* j = inputs.schemas_by_attribute.begin(a); j != inputs.schemas_by_attribute.end(a); ++j) {
+      if (scratch.candidate.add(*j)) {
+        scratch.gain_count[*j] = 0;
+        scratch.queued.add(*j);
+        scratch.queue.push_back(*j);
       }
-      ++s.gain_count[*j];
+      ++scratch.gain_count[*j];
     }
   }
   counting_schemas = true;
 
-  for (std::size_t q = 0; q < s.queue.size(); ++q) {
-    const Id j = s.queue[q];
-    s.queued.remove(j);
-    ctx.meter.charge(1);
-    if (s.gain_count[j] == 0) continue;
-    ctx.meter.charge(ctx.schemas.length(j));
-    s.t_list.clear();
-    s.gains.clear();
-    for (const Id* a = ctx.schemas.begin(j); a != ctx.schemas.end(j); ++a) {
-      if (s.z.reached.contains(*a)) {
-        if (ctx.live[*a]) s.t_list.push_back(*a);  // a sink in T adds only itself
-      } else if (s.c.reached.contains(*a)) {
-        s.gains.push_back(*a);
+  for (std::size_t q = 0; q < scratch.queue.size(); ++q) {
+    const Id j = scratch.queue[q];
+    scratch.queued.remove(j);
+    inputs.meter.charge(1);
+    if (scratch.gain_count[j] == 0) continue;
+    inputs.meter.charge(inputs.schemas.length(j));
+    scratch.t_list.clear();
+    scratch.gains.clear();
+    for (const Id* a = inputs.schemas.begin(j); a != inputs.schemas.end(j); ++a) {
+      if (scratch.z.reached.contains(*a)) {
+        if (inputs.on_left_side[*a]) scratch.t_list.push_back(*a);  // a sink in T adds only itself
+      } else if (scratch.c.reached.contains(*a)) {
+        scratch.gains.push_back(*a);
       }
     }
-    gains_of_step(full, index, s.t_list, s.gains, x_begin, x_end, SinkWatch{sinks, s.watched, s.in_target, ctx.options.sink_scan_ratio}, s.t,
-                  s.marks, s.gained);
-    if (s.gained.empty()) continue;
+    gains_of_step(shortcuts, index, scratch.t_list, scratch.gains, x_begin, x_end,
+                  SinkWatch{sinks, scratch.watched, scratch.in_target, inputs.options.sink_scan_ratio}, scratch.t,
+                  scratch.marks, scratch.gained);
+    if (scratch.gained.empty()) continue;
     // T -> gained lies in the projection of F onto schema j, so in G, even
     // when the closure behind it stopped early: every attribute in `gained`
     // was reached by closure_F(T) (or lies in the closure of T's component,
     // or in C when T reaches all of X'), and all of them are in schema j.
-    ctx.meter.charge(s.t_list.size() + 2 * s.gained.size());
-    s.live_gained.clear();
-    s.sink_gained.clear();
-    for (Id a : s.gained) (ctx.live[a] ? s.live_gained : s.sink_gained).push_back(a);
-    if (known.learned_ids + s.t_list.size() + s.gained.size() <= known.learn_budget) {
-      known.learned_ids += s.t_list.size() + s.gained.size();
-      add_known_node(known, s.t_list.data(), s.t_list.data() + s.t_list.size(), s.live_gained, s.sink_gained);
+    inputs.meter.charge(scratch.t_list.size() + 2 * scratch.gained.size());
+    scratch.live_gained.clear();
+    scratch.sink_gained.clear();
+    for (Id a : scratch.gained) (inputs.on_left_side[a] ? scratch.live_gained : scratch.sink_gained).push_back(a);
+    if (known.learned_ids + scratch.t_list.size() + scratch.gained.size() <= known.learn_budget) {
+      known.learned_ids += scratch.t_list.size() + scratch.gained.size();
+      add_known_node(known, scratch.t_list.data(), scratch.t_list.data() + scratch.t_list.size(), scratch.live_gained,
+                     scratch.sink_gained);
       // The new node's left side is already in Z: it is applied right here,
       // and its counter in this run never fires.
-      fit_closure(s.z, known.index.size());
+      fit_closure(scratch.z, known.index.size());
     }
-    for (Id a : s.gained) {
-      if (join_attribute(s.z, a, h)) {
+    for (Id a : scratch.gained) {
+      if (join_attribute(scratch.z, a, h)) {
         result.reached = true;
         return result;
       }
     }
-    if (advance_closure(known.index, s.z, h)) {
+    if (advance_closure(known.index, scratch.z, h)) {
       result.reached = missing == 0 || found_in_memo;
       return result;
     }
@@ -244,12 +247,12 @@ GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known
   return result;
 }
 
-void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& s, const std::vector<char>& live,
-                         WorkMeter& meter, Id g) {
-  meter.charge(2 * s.z.members.size() + groups.grouping.keys.length(g));
+void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& scratch,
+                         const std::vector<char>& on_left_side, WorkMeter& meter, Id g) {
+  meter.charge(2 * scratch.z.members.size() + groups.grouping.keys.length(g));
   std::vector<Id> sorted;
-  for (Id a : s.z.members) {
-    if (live[a]) sorted.push_back(a);
+  for (Id a : scratch.z.members) {
+    if (on_left_side[a]) sorted.push_back(a);
   }
   if (groups.memos.ids.size() + sorted.size() > groups.memo_budget) return;
   std::sort(sorted.begin(), sorted.end());
@@ -262,9 +265,8 @@ void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch&
   // In words the node carries the closure itself: X' -> closure_G(X') is in
   // the closure of G, and a mask costs no more than an empty right side.
   if (known.words.on) {
-    known.words.nodes.push_back(
-        WordNode{attribute_mask(groups.grouping.keys.begin(g), groups.grouping.keys.end(g)),
-                 attribute_mask(sorted.data(), sorted.data() + sorted.size())});
+    known.words.nodes.push_back(WordNode{attribute_mask(groups.grouping.keys.begin(g), groups.grouping.keys.end(g)),
+                                         attribute_mask(sorted.data(), sorted.data() + sorted.size())});
   }
 }
 

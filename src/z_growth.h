@@ -26,22 +26,22 @@ namespace engine {
 enum class Goal { kTargets, kFixpoint, kReport };
 
 struct GrowthResult {
-  bool reached = false;      // every target in Z
-  bool complete = false;     // Z is the fixpoint closure_G(X') (live part at least)
-  Id demanded = kNone;       // a group to grow first; the growth was abandoned
+  bool reached = false;   // every target in Z
+  bool complete = false;  // Z is the fixpoint closure_G(X') (live part at least)
+  Id demanded = kNone;    // a group to grow first; the growth was abandoned
 };
 
 // Scratch of growths, reused from group to group.
 struct GrowthScratch {
   NodeCounters z_counters;
-  NodeCounters f_counters;  // C is complete before any closure_F(T) starts
-  ClosureRun z;             // Z, a closure under K
-  ClosureRun c;             // C = closure_F(X')
-  ClosureRun t;             // closure_F(T) of one step, and stored closures
-  StampSet in_target;  // also the watched sinks: the targets that are sinks
-  StampSet candidate;  // schemas
-  StampSet queued;     // schemas
-  StampSet marks;      // per step: components met in T, then gains not yet reached
+  NodeCounters f_counters;     // C is complete before any closure_F(T) starts
+  ClosureRun z;                // Z, a closure under K
+  ClosureRun c;                // C = closure_F(X')
+  ClosureRun t;                // closure_F(T) of one step, and stored closures
+  StampSet in_target;          // also the watched sinks: the targets that are sinks
+  StampSet candidate;          // schemas
+  StampSet queued;             // schemas
+  StampSet marks;              // per step: components met in T, then gains not yet reached
   StampSet group_counted;      // sized on first use
   std::vector<Id> group_hits;  // per group: attributes of X' found in Z
   std::vector<Id> targets;     // of the group being grown
@@ -69,13 +69,13 @@ struct GrowthScratch {
 };
 
 // What a growth reads besides its scratch.
-struct GrowthContext {
-  GrowthContext(const IdLists& schemas_in, const IdLists& by_attribute, const std::vector<char>& live_in,
-                const IdLists& lhs_in, const IdLists& rhs_in, const std::vector<Id>& outside_k_lines,
-                std::size_t budget_in, const EngineOptions& options_in, WorkMeter& meter_in)
+struct GrowthInputs {
+  GrowthInputs(const IdLists& schemas_in, const IdLists& by_attribute, const std::vector<char>& on_left_side_in,
+               const IdLists& lhs_in, const IdLists& rhs_in, const std::vector<Id>& outside_k_lines,
+               std::size_t budget_in, const EngineOptions& options_in, WorkMeter& meter_in)
       : schemas(schemas_in),
         schemas_by_attribute(by_attribute),
-        live(live_in),
+        on_left_side(on_left_side_in),
         lhs(lhs_in),
         rhs(rhs_in),
         outside_k(outside_k_lines),
@@ -85,8 +85,8 @@ struct GrowthContext {
 
   const IdLists& schemas;
   const IdLists& schemas_by_attribute;
-  const std::vector<char>& live;  // attribute on some left side of F
-  const IdLists& lhs;             // the input's dependencies
+  const std::vector<char>& on_left_side;  // attribute on some left side of F
+  const IdLists& lhs;                     // the input's dependencies
   const IdLists& rhs;
   const std::vector<Id>& outside_k;  // lines neither trivial nor embedded
   std::size_t budget;                // for stored closures
@@ -97,7 +97,7 @@ struct GrowthContext {
 // Returns whether every attribute of X' has its single-attribute component
 // among those stamped in `components`: then closure_F(T) holds X', hence
 // all of C.
-bool reaches_whole_left_side(const FullIndex& full, const StampSet& components, const Id* x_begin,
+bool reaches_whole_left_side(const ComponentShortcuts& shortcuts, const StampSet& components, const Id* x_begin,
                              const Id* x_end);
 
 // What closures watch for: the sink mode and the watched sinks.
@@ -111,7 +111,7 @@ struct SinkWatch {
 // Returns in `gained` the attributes of `gains` that lie in closure_F(t),
 // for X' = [x_begin, x_end): the shortcuts of step 4 first, then a closure
 // run in `run` that stops once every gain is reached. `marks` is scratch.
-void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vector<Id>& t,
+void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, const std::vector<Id>& t,
                    const std::vector<Id>& gains, const Id* x_begin, const Id* x_end, const SinkWatch& sinks,
                    ClosureRun& run, StampSet& marks, std::vector<Id>& gained);
 
@@ -119,19 +119,19 @@ void gains_of_step(FullIndex& full, const DependencyIndex& index, const std::vec
 // left-side attribute in more groups than `fanout` is not followed (it only
 // loses a chance to reuse).
 Id pending_group_within_z(Groups& groups, std::size_t attribute_count, std::size_t fanout, WorkMeter& meter,
-                          GrowthScratch& s, Id g);
+                          GrowthScratch& scratch, Id g);
 
-// Grows Z for group g by steps 3 to 6 of the comment at the top of the
-// file, towards `goal`. When `may_demand` and the growth fires the node of a
+// Grows Z for group g by steps 3 to 6 of the overview in preservation.cpp,
+// towards `goal`. When `may_demand` and the growth fires the node of a
 // pending group, it stops and names that group in `demanded`.
-GrowthResult grow_z(const GrowthContext& ctx, FullIndex& full, KnownIndex& known, Groups& groups,
-                    GrowthScratch& s, Id g, Goal goal, bool may_demand);
+GrowthResult grow_z(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+                    GrowthScratch& scratch, Id g, Goal goal, bool may_demand);
 
 // Stores the live part of Z as the closure of group g, within the budget,
 // and gives K a node X' with nothing on its right, so that a later closure
 // under K that reaches X' finds it.
-void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& s, const std::vector<char>& live,
-                         WorkMeter& meter, Id g);
+void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& scratch,
+                         const std::vector<char>& on_left_side, WorkMeter& meter, Id g);
 
 }  // namespace engine
 
