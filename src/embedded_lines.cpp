@@ -3,6 +3,7 @@
 #include "embedded_lines.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "per_id_lists.h"
 
@@ -80,6 +81,38 @@ Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
     if (schema_holds(index.schemas, it->second, begin, end)) return it->second;
   }
   return first_holding(index.wide_by_attribute.begin(rarest), index.wide_by_attribute.end(rarest));
+}
+
+std::vector<Id> lines_needing_closure(SchemaIndex& schema_index, const IdLists& lhs, const IdLists& rhs,
+                                      std::vector<char>& embedded) {
+  std::vector<Id> pending;
+  std::vector<Id> both_sides;
+  // Decompositions are often listed in the order of the dependencies they
+  // come from: the schema at the line's own position and the one that held
+  // the previous line are tried before the index.
+  Id last_holder = kNone;
+  for (std::size_t i = 0; i < lhs.size(); ++i) {
+    schema_index.meter.charge(1 + 2 * (lhs.length(i) + rhs.length(i)));
+    if (std::includes(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i))) continue;
+    both_sides.clear();
+    std::set_union(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i), std::back_inserter(both_sides));
+    const Id* first = both_sides.data();
+    const Id* last = first + both_sides.size();
+    schema_index.meter.charge(2 * both_sides.size() +
+                              (i < schema_index.schemas.size() ? schema_index.schemas.length(i) : 0) +
+                              (last_holder != kNone ? schema_index.schemas.length(last_holder) : 0));
+    if (i < schema_index.schemas.size() && schema_holds(schema_index.schemas, i, first, last)) {
+      last_holder = static_cast<Id>(i);
+    } else if (last_holder == kNone || !schema_holds(schema_index.schemas, last_holder, first, last)) {
+      last_holder = schema_holding(schema_index, first, last);
+    }
+    if (last_holder != kNone) {
+      embedded[i] = 1;
+    } else {
+      pending.push_back(static_cast<Id>(i));
+    }
+  }
+  return pending;
 }
 
 }  // namespace engine

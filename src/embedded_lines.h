@@ -53,6 +53,12 @@ bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const 
 // Returns a schema that holds the sorted, non-empty set [begin, end), or kNone.
 Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end);
 
+// Step 1: marks the lines whose dependency is in G outright (embedded) and
+// returns the others that need a closure, in line order. `embedded` has a
+// zero per line. Costs are charged to the schema index's meter.
+std::vector<Id> lines_needing_closure(SchemaIndex& schema_index, const IdLists& lhs, const IdLists& rhs,
+                                      std::vector<char>& embedded);
+
 }  // namespace engine
 
 #endif  // FDPRESERVE_EMBEDDED_LINES_H_

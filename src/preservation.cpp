@@ -136,39 +136,6 @@ struct TestSetup {
         schema_index(s, n, o, m) {}
 };
 
-// Step 1: marks the lines whose dependency is in G outright (embedded) and
-// returns the others that need a closure, in line order.
-std::vector<Id> lines_needing_closure(TestSetup& setup, std::vector<char>& embedded) {
-  std::vector<Id> pending;
-  std::vector<Id> both_sides;
-  // Decompositions are often listed in the order of the dependencies they
-  // come from: the schema at the line's own position and the one that held
-  // the previous line are tried before the index.
-  Id last_holder = kNone;
-  for (std::size_t i = 0; i < setup.lhs.size(); ++i) {
-    setup.meter.charge(1 + 2 * (setup.lhs.length(i) + setup.rhs.length(i)));
-    if (std::includes(setup.lhs.begin(i), setup.lhs.end(i), setup.rhs.begin(i), setup.rhs.end(i))) continue;
-    both_sides.clear();
-    std::set_union(setup.lhs.begin(i), setup.lhs.end(i), setup.rhs.begin(i), setup.rhs.end(i),
-                   std::back_inserter(both_sides));
-    const Id* first = both_sides.data();
-    const Id* last = first + both_sides.size();
-    setup.meter.charge(2 * both_sides.size() + (i < setup.schemas.size() ? setup.schemas.length(i) : 0) +
-                       (last_holder != kNone ? setup.schemas.length(last_holder) : 0));
-    if (i < setup.schemas.size() && schema_holds(setup.schemas, i, first, last)) {
-      last_holder = static_cast<Id>(i);
-    } else if (last_holder == kNone || !schema_holds(setup.schemas, last_holder, first, last)) {
-      last_holder = schema_holding(setup.schema_index, first, last);
-    }
-    if (last_holder != kNone) {
-      embedded[i] = 1;
-    } else {
-      pending.push_back(static_cast<Id>(i));
-    }
-  }
-  return pending;
-}
-
 // Step 2 for the pending lines: groups them by X' = X & S & L and collects
 // each group's targets.
 Groups group_pending(const TestSetup& setup, const std::vector<Id>& pending, const IdLists& by_attribute,
@@ -254,7 +221,7 @@ bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const 
                      std::vector<LostDependency>& lost) {
   TestSetup setup(attribute_count, schemas, lhs, rhs, options, meter);
   std::vector<char> embedded(lhs.size(), 0);
-  const std::vector<Id> pending = lines_needing_closure(setup, embedded);
+  const std::vector<Id> pending = lines_needing_closure(setup.schema_index, lhs, rhs, embedded);
   if (pending.empty()) return true;
 
   meter.charge(setup.input_ids + 2 * attribute_count);  // the indexes built below
