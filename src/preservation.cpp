@@ -79,12 +79,13 @@
 // connected components, attributes on more than 64 left sides (which hides
 // the graph of left sides), and no other group's left side on the way.
 //
-// Where the steps live: step 1's schema lookup in embedded_lines.h, step 2's
-// grouping in grouping.h, the counter-based closure of steps 3 and 4 in
-// counter_closure.h, K in known_index.h and its bit-mask form in
-// word_closure.h, the component shortcuts of step 4 in components.h, and the
-// growth of one group (steps 3 to 6) in z_growth.h. This file holds step 1's
-// scan, the setup of the groups and of K, and the race with its bound.
+// Where the steps live: step 1 in embedded_lines.h, step 2's grouping in
+// grouping.h (with the id-set table of id_set_table.h), the counter-based
+// closure of steps 3 and 4 in counter_closure.h, K in known_index.h and its
+// bit-mask form in word_closure.h, the component shortcuts of step 4 in
+// components.h, and the growth of one group (steps 3 to 6) in z_growth.h.
+// This file sets up the groups and K, settles the groups in turn, and runs
+// the race below with its bound.
 #include "preservation.h"
 
 #include <algorithm>
