@@ -3,31 +3,12 @@
 // count reaches zero, so a closure reads each index entry it touches once.
 #include "closure_index.h"
 
-namespace {
-
-// Returns for every id below `id_count` the sets of `sets` that hold it, in
-// ascending order. O(id_count + total size).
-IdLists sets_holding(std::size_t id_count, const IdLists& sets) {
-  IdLists by_member;
-  by_member.starts.assign(id_count + 1, 0);
-  for (std::uint32_t a : sets.ids) ++by_member.starts[a + 1];
-  for (std::size_t a = 0; a < id_count; ++a) by_member.starts[a + 1] += by_member.starts[a];
-  by_member.ids.resize(sets.ids.size());
-  std::vector<std::uint32_t> fill(by_member.starts.begin(), by_member.starts.end() - 1);
-  for (std::size_t s = 0; s < sets.size(); ++s) {
-    for (const std::uint32_t* a = sets.begin(s); a != sets.end(s); ++a) {
-      by_member.ids[fill[*a]++] = static_cast<std::uint32_t>(s);
-    }
-  }
-  return by_member;
-}
-
-}  // namespace
+#include "per_id_lists.h"
 
 ClosureIndex::ClosureIndex(std::size_t attribute_count, const IdLists& lhs, const IdLists& rhs)
     : lhs_(lhs),
       rhs_(rhs),
-      uses_(sets_holding(attribute_count, lhs)),
+      uses_(invert(lhs, attribute_count)),
       disabled_(lhs.size(), 0),
       in_closure_(attribute_count),
       counting_(lhs.size()),

@@ -20,33 +20,19 @@
 #include <queue>
 #include <utility>
 
+#include "per_id_lists.h"
 #include "preservation.h"
 
 namespace {
 
 using Id = std::uint32_t;
 
-// Turns per-set lists of members into, for every member, the sets holding
-// it: the inverse of `sets` over ids below `id_count`. O(total size).
-IdLists invert(std::size_t id_count, const IdLists& sets) {
-  IdLists by_member;
-  by_member.starts.assign(id_count + 1, 0);
-  for (Id a : sets.ids) ++by_member.starts[a + 1];
-  for (std::size_t a = 0; a < id_count; ++a) by_member.starts[a + 1] += by_member.starts[a];
-  by_member.ids.resize(sets.ids.size());
-  std::vector<Id> fill(by_member.starts.begin(), by_member.starts.end() - 1);
-  for (std::size_t s = 0; s < sets.size(); ++s) {
-    for (const Id* a = sets.begin(s); a != sets.end(s); ++a) by_member.ids[fill[*a]++] = static_cast<Id>(s);
-  }
-  return by_member;
-}
-
 // F indexed for closures, with the scratch state that closures reuse.
 struct ClosureIndex {
   ClosureIndex(std::size_t attribute_count, const IdLists& lhs_lists, const IdLists& rhs_lists)
       : lhs(lhs_lists),
         rhs(rhs_lists),
-        uses(invert(attribute_count, lhs_lists)),
+        uses(invert(lhs_lists, attribute_count)),
         in_closure(attribute_count),
         counting(lhs_lists.size()),
         unmet(lhs_lists.size(), 0) {
@@ -88,15 +74,15 @@ void close_under_all(ClosureIndex& index, const std::vector<Id>& start) {
   }
 }
 
-// Everything the growth of one dependency reads, built once per input in
+// The input indexed for the traced growth of one dependency, built once in
 // O(size of the input).
-struct GrowthContext {
-  GrowthContext(std::size_t attribute_count, const IdLists& schema_lists, const IdLists& lhs_lists,
+struct TracedInput {
+  TracedInput(std::size_t attribute_count, const IdLists& schema_lists, const IdLists& lhs_lists,
                 const IdLists& rhs_lists)
       : schemas(schema_lists),
         lhs(lhs_lists),
         rhs(rhs_lists),
-        schemas_of(invert(attribute_count, schema_lists)),
+        schemas_of(invert(schema_lists, attribute_count)),
         closure(attribute_count, lhs_lists, rhs_lists) {
     close_under_all(closure, {});
     empty_set_grows = !closure.members.empty();
@@ -120,17 +106,17 @@ using MinHeap = std::priority_queue<std::size_t, std::vector<std::size_t>, std::
 
 // Runs the growth of dependency i as described at the top of the file,
 // recording up to `max_steps` steps.
-GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
+GrowthTrace grow(TracedInput& input, std::size_t i, std::size_t max_steps) {
   GrowthTrace trace;
-  trace.start.assign(c.lhs.begin(i), c.lhs.end(i));
-  const std::size_t k = c.schemas.size();
-  std::vector<char> in_z(c.schemas_of.size(), 0);
+  trace.start.assign(input.lhs.begin(i), input.lhs.end(i));
+  const std::size_t k = input.schemas.size();
+  std::vector<char> in_z(input.schemas_of.size(), 0);
   std::vector<Id> z;
   std::vector<std::size_t> z_count(k, 0);  // |Z & Rj|
   // |Z & Rj| at Rj's previous step; a first step on an empty Z & Rj is
   // needed only when the empty set has a non-empty closure.
   constexpr std::size_t kNeverVisited = ~std::size_t{0};
-  std::vector<std::size_t> count_at_step(k, c.empty_set_grows ? kNeverVisited : 0);
+  std::vector<std::size_t> count_at_step(k, input.empty_set_grows ? kNeverVisited : 0);
   std::vector<std::size_t> queued_for_pass(k, 0);
   MinHeap this_pass;
   MinHeap next_pass;
@@ -151,7 +137,7 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
   auto add_to_z = [&](Id a, std::size_t current) {
     in_z[a] = 1;
     z.push_back(a);
-    for (const Id* j = c.schemas_of.begin(a); j != c.schemas_of.end(a); ++j) {
+    for (const Id* j = input.schemas_of.begin(a); j != input.schemas_of.end(a); ++j) {
       ++z_count[*j];
       if (*j != current) queue(*j);
     }
@@ -161,7 +147,7 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
   for (Id a : trace.start) {
     in_z[a] = 1;
     z.push_back(a);
-    for (const Id* j = c.schemas_of.begin(a); j != c.schemas_of.end(a); ++j) ++z_count[*j];
+    for (const Id* j = input.schemas_of.begin(a); j != input.schemas_of.end(a); ++j) ++z_count[*j];
   }
   for (std::size_t j = 0; j < k; ++j) {
     if (z_count[j] != count_at_step[j]) {
@@ -184,17 +170,17 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
       GrowthStep step;
       step.pass = pass;
       step.schema = j;
-      for (const Id* a = c.schemas.begin(j); a != c.schemas.end(j); ++a) {
+      for (const Id* a = input.schemas.begin(j); a != input.schemas.end(j); ++a) {
         if (in_z[*a]) step.known.push_back(*a);
       }
-      close_under_all(c.closure, step.known);
-      for (const Id* a = c.schemas.begin(j); a != c.schemas.end(j); ++a) {
-        if (!in_z[*a] && c.closure.in_closure.contains(*a)) step.gained.push_back(*a);
+      close_under_all(input.closure, step.known);
+      for (const Id* a = input.schemas.begin(j); a != input.schemas.end(j); ++a) {
+        if (!in_z[*a] && input.closure.in_closure.contains(*a)) step.gained.push_back(*a);
       }
       for (Id a : step.gained) add_to_z(a, j);
       count_at_step[j] = z_count[j];
       grew = grew || !step.gained.empty();
-      step.closure = c.closure.members;
+      step.closure = input.closure.members;
       std::sort(step.closure.begin(), step.closure.end());
       trace.steps.push_back(std::move(step));
     }
@@ -207,7 +193,7 @@ GrowthTrace grow(GrowthContext& c, std::size_t i, std::size_t max_steps) {
   for (Id a : z) in_z[a] = 0;
   std::sort(z.begin(), z.end());
   trace.reached = std::move(z);
-  if (!trace.truncated) trace.missing = set_minus(c.rhs.begin(i), c.rhs.end(i), trace.reached);
+  if (!trace.truncated) trace.missing = set_minus(input.rhs.begin(i), input.rhs.end(i), trace.reached);
   return trace;
 }
 
@@ -227,8 +213,8 @@ std::vector<LostExplanation> explain_lost(std::size_t attribute_count, const IdL
 
 GrowthTrace trace_growth(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
                          const IdLists& rhs, std::size_t dependency, std::size_t max_steps) {
-  GrowthContext c(attribute_count, schemas, lhs, rhs);
-  return grow(c, dependency, max_steps);
+  TracedInput input(attribute_count, schemas, lhs, rhs);
+  return grow(input, dependency, max_steps);
 }
 
 // The growth table of one dependency, built on trace_growth's steps. A schema

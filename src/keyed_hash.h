@@ -1,6 +1,7 @@
-// SipHash-1-3 (Aumasson and Bernstein) over a sequence of 32-bit ids: the
-// keyed hash of the engine's tables of id sets, so that no choice of names
-// (hence of ids) can crowd a table's slots without knowing the run's key.
+// SipHash-1-3 (Aumasson and Bernstein) over 32-bit ids or over bytes: the
+// keyed hash of the reader's name table and of the engine's tables of id
+// sets, so that no choice of names (hence of ids) can crowd a table's slots
+// without knowing the run's key, which random_hash_key draws per run.
 #ifndef FDPRESERVE_KEYED_HASH_H_
 #define FDPRESERVE_KEYED_HASH_H_
 
@@ -24,7 +25,25 @@ inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, s
   v2 = rotate(v2, 32);
 }
 
+// Returns the hash of the words fed to v0..v3 so far, with `last` the final
+// word (the count of input bytes or ids in its top byte).
+inline std::uint64_t finish(std::uint64_t v0, std::uint64_t v1, std::uint64_t v2, std::uint64_t v3,
+                            std::uint64_t last) {
+  v3 ^= last;
+  sip_round(v0, v1, v2, v3);
+  v0 ^= last;
+  v2 ^= 0xff;
+  sip_round(v0, v1, v2, v3);
+  sip_round(v0, v1, v2, v3);
+  sip_round(v0, v1, v2, v3);
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
 }  // namespace keyed_hash_detail
+
+// Returns a key for the tables of a run, drawn from the system's random
+// source (std::random_device), so that no input can be built against it.
+std::uint64_t random_hash_key();
 
 // Returns SipHash-1-3 under the 128-bit key (k0, k1) of the ids [begin,
 // end), taken two to a 64-bit word, the count in the last word. O(length):
@@ -45,14 +64,31 @@ inline std::uint64_t keyed_hash(std::uint64_t k0, std::uint64_t k1, const std::u
     v0 ^= m;
   }
   const std::uint64_t last = (count << 56) ^ (p != end ? std::uint64_t{*p} : 0);
-  v3 ^= last;
-  sip_round(v0, v1, v2, v3);
-  v0 ^= last;
-  v2 ^= 0xff;
-  sip_round(v0, v1, v2, v3);
-  sip_round(v0, v1, v2, v3);
-  sip_round(v0, v1, v2, v3);
-  return v0 ^ v1 ^ v2 ^ v3;
+  return keyed_hash_detail::finish(v0, v1, v2, v3, last);
+}
+
+// Returns SipHash-1-3 under the 128-bit key (k0, k1) of the bytes [data,
+// data + size), eight to a little-endian word, the length in the top byte
+// of the last word.
+// O(size): about one round per eight bytes, plus four.
+inline std::uint64_t keyed_hash_bytes(std::uint64_t k0, std::uint64_t k1, const char* data, std::size_t size) {
+  using keyed_hash_detail::sip_round;
+  std::uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
+  std::uint64_t v1 = k1 ^ 0x646f72616e646f6dULL;
+  std::uint64_t v2 = k0 ^ 0x6c7967656e657261ULL;
+  std::uint64_t v3 = k1 ^ 0x7465646279746573ULL;
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  std::size_t left = size;
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t m = 0;
+    for (int b = 7; b >= 0; --b) m = m << 8 | p[b];
+    v3 ^= m;
+    sip_round(v0, v1, v2, v3);
+    v0 ^= m;
+  }
+  std::uint64_t last = static_cast<std::uint64_t>(size) << 56;
+  for (std::size_t b = 0; b < left; ++b) last |= std::uint64_t{p[b]} << (8 * b);
+  return keyed_hash_detail::finish(v0, v1, v2, v3, last);
 }
 
 #endif  // FDPRESERVE_KEYED_HASH_H_

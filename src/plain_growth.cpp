@@ -6,24 +6,11 @@
 #include <numeric>
 #include <random>
 
+#include "per_id_lists.h"
+
 namespace {
 
 using Id = std::uint32_t;
-
-// Inverts lists of ids below `count`: for every id, the lists that hold it,
-// ascending.
-IdLists invert_lists(const IdLists& lists, std::size_t count) {
-  IdLists inverse;
-  inverse.starts.assign(count + 1, 0);
-  for (Id a : lists.ids) ++inverse.starts[a + 1];
-  for (std::size_t a = 0; a < count; ++a) inverse.starts[a + 1] += inverse.starts[a];
-  inverse.ids.resize(inverse.starts.back());
-  std::vector<Id> fill(inverse.starts.begin(), inverse.starts.end() - 1);
-  for (std::size_t j = 0; j < lists.size(); ++j) {
-    for (const Id* a = lists.begin(j); a != lists.end(j); ++a) inverse.ids[fill[*a]++] = static_cast<Id>(j);
-  }
-  return inverse;
-}
 
 void append_list(IdLists& lists, const Id* begin, const Id* end) {
   lists.ids.insert(lists.ids.end(), begin, end);
@@ -81,10 +68,10 @@ void PlainTest::index_left_sides() {
     if (lhs_.length(line) == 0) empty_left_sides_.push_back(static_cast<Id>(left_sides_.size() - 1));
     first = last;
   }
-  uses_ = invert_lists(left_sides_, attribute_count_);
+  uses_ = invert(left_sides_, attribute_count_);
 }
 
-void PlainTest::index_schemas() { schemas_of_ = invert_lists(schemas_, attribute_count_); }
+void PlainTest::index_schemas() { schemas_of_ = invert(schemas_, attribute_count_); }
 
 // closure_F({}) by one counter-based closure over dense counters; the part
 // inside some schema is gained by every growth.
@@ -217,11 +204,6 @@ PlainStatus PlainTest::run(std::uint64_t work_limit) {
   std::sort(lost_.begin(), lost_.end(),
             [](const LostDependency& x, const LostDependency& y) { return x.index < y.index; });
   return lost_.empty() ? PlainStatus::kPreserved : PlainStatus::kLost;
-}
-
-std::uint64_t random_hash_key() {
-  std::random_device device;
-  return std::uint64_t{device()} << 32 | device();
 }
 
 bool plain_preserves(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attribute_set.h"
+#include "keyed_hash.h"
 #include "pair_table.h"
 #include "stamp_set.h"
 #include "work_meter.h"
@@ -103,10 +104,6 @@ class PlainTest {
   std::vector<LostDependency> lost_;
   PlainWork work_;
 };
-
-// Returns a key for the tables of a run, drawn from the system's random
-// source, so that no input can be built against it.
-std::uint64_t random_hash_key();
 
 // Returns whether the decomposition preserves every dependency, by the
 // plain test run to its end; stores its work in `work` when given.

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
+
+#include "keyed_hash.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ struct NameTable {
   // name.
   std::vector<std::uint32_t> last_list;
   std::uint32_t list_number = 0;
+  std::uint64_t key = 0;  // the run's key for hash_name
 };
 
 bool slot_holds(const NameSlot& slot, const NameTable& table, std::string_view name) {
@@ -68,13 +72,10 @@ bool slot_holds(const NameSlot& slot, const NameTable& table, std::string_view n
          std::memcmp(arena + kInlineBytes, name.data() + kInlineBytes, name.size() - kInlineBytes) == 0;
 }
 
-std::uint64_t hash_name(std::string_view name) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
-  for (char c : name) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ULL;
-  }
-  return h ^ (h >> 29);
+// Returns the slot hash of `name` under the table's key: keyed, so that no
+// choice of names can make the probes long without knowing the run's key.
+std::uint64_t hash_name(const NameTable& table, std::string_view name) {
+  return keyed_hash_bytes(table.key, ~table.key, name.data(), name.size());
 }
 
 void grow(NameTable& table) {
@@ -203,7 +204,7 @@ void add_comma_list(NameTable& table, IdLists& lists, std::string_view text) {
   std::string_view token;
   while (Kiszed(text, token, ",")) {
     tokens[count] = token;
-    hashes[count] = hash_name(token);
+    hashes[count] = hash_name(table, token);
     __builtin_prefetch(&table.slots[static_cast<std::size_t>(hashes[count]) & (table.slots.size() - 1)]);
     if (++count == kBatch) flush();
   }
@@ -284,12 +285,15 @@ bool Kiszed(std::string_view& text, std::string_view& token, std::string_view se
 
 void szokoznelkul(std::string& line) { line.erase(std::remove(line.begin(), line.end(), ' '), line.end()); }
 
-ParsedInput parse_input(std::vector<char> text) {
+ParsedInput parse_input(std::vector<char> text) { return parse_input(std::move(text), random_hash_key()); }
+
+ParsedInput parse_input(std::vector<char> text, std::uint64_t name_key) {
   ParsedInput input;
   char* begin = text.data();
   char* end = begin + text.size();
   input_body(begin, end);
   NameTable table;
+  table.key = name_key;
   for_each_input_line(begin, end, [&](InputSection section, std::size_t, char* first, char* last) {
     last = std::remove(first, last, ' ');
     std::string_view line(first, static_cast<std::size_t>(last - first));

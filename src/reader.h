@@ -3,6 +3,7 @@
 #ifndef FDPRESERVE_READER_H_
 #define FDPRESERVE_READER_H_
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -127,5 +128,10 @@ struct ParsedInput {
 // Throws std::length_error when the lines hold more than 2^32 - 1 names in
 // all, each name counted once per line.
 ParsedInput parse_input(std::vector<char> text);
+
+// Reads `text` as parse_input(text) does, with `name_key` as the key of the
+// name table's hash instead of a random one (tests fix it; the result does
+// not depend on it, only the table's probe lengths do).
+ParsedInput parse_input(std::vector<char> text, std::uint64_t name_key);
 
 #endif  // FDPRESERVE_READER_H_

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis.h"
 #include "echo.h"
@@ -114,4 +117,31 @@ TEST(ReaderTest, WholeOutputTable) {
       {"mark after a space is part of a name", " \xEF\xBB\xBF" "A\n\n", "\xEF\xBB\xBF" "A\r\n\r\n\r\nfuggosegorzo"},
   };
   for (const auto& c : cases) EXPECT_EQ(output_for(c.input), c.output) << c.name;
+}
+
+// The name table's key decides only where names sit in the table, never the
+// ids: an input of thousands of names (the table grows several times, names
+// longer than a slot's inline bytes, names equal in their first bytes, names
+// repeated within a line and across lines) reads the same under every key.
+TEST(ReaderTest, NameKeyChangesNothingButTheTable) {
+  std::string text;
+  for (int line = 0; line < 300; ++line) {
+    for (int k = 0; k < 12; ++k) {
+      text += (k % 3 == 0 ? "SharedPrefixOfTwentyBytes" : "n") + std::to_string(line * 7 + k * 13) + ",";
+    }
+    text += "n0,n0\n";
+  }
+  text += "\n";
+  for (int line = 0; line < 200; ++line) text += "n" + std::to_string(line) + ",x->n" + std::to_string(line * 3) + "\n";
+  const ParsedInput expected = parse_input(std::vector<char>(text.begin(), text.end()), 0);
+  ASSERT_GT(expected.names.size(), 2000u);
+  for (std::uint64_t key : {std::uint64_t{1}, ~std::uint64_t{0}, std::uint64_t{0x9e3779b97f4a7c15}}) {
+    const ParsedInput got = parse_input(std::vector<char>(text.begin(), text.end()), key);
+    EXPECT_EQ(got.names, expected.names) << key;
+    for (const auto& [a, b] : {std::pair{&got.schemas, &expected.schemas}, std::pair{&got.lhs, &expected.lhs},
+                               std::pair{&got.rhs, &expected.rhs}}) {
+      EXPECT_EQ(a->ids, b->ids) << key;
+      EXPECT_EQ(a->starts, b->starts) << key;
+    }
+  }
 }

@@ -1,0 +1,135 @@
+// The component shortcuts of step 4 of the overview in preservation.cpp:
+// single-attribute components and the graph of left sides, with the lines
+// outside K added to the index when a growth first needs closure_F.
+#include "components.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "grouping.h"
+#include "stamp_set.h"
+#include "strong_components.h"
+
+namespace engine {
+
+std::vector<Id> attribute_components(const DependencyIndex& index) {
+  std::vector<std::pair<Id, Id>> pairs;
+  for (Id node = 0; node < index.size(); ++node) {
+    if (index.lhs.length(node) != 1) continue;
+    const Id a = *index.lhs.begin(node);
+    const Id* live_end = index.rhs.ids.data() + index.sinks_begin[node];
+    for (const Id* b = index.rhs.begin(node); b != live_end; ++b) pairs.emplace_back(a, *b);
+  }
+  return strong_components(adjacency(index.attribute_count, std::move(pairs)));
+}
+
+std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
+  std::size_t count = 0;
+  for_each_use(index, a, Scope::kWholeF, [&](Id) { return ++count > cap; });
+  return count;
+}
+
+IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch) {
+  std::vector<std::pair<Id, Id>> pairs;
+  std::vector<char> followed(index.attribute_count);
+  meter.charge(index.attribute_count * (fanout + 2));
+  for (Id a = 0; a < index.attribute_count; ++a) followed[a] = use_count(index, a, fanout) <= fanout;
+  StampSet seen(index.attribute_count, first_epoch);
+  StampSet counted(index.size(), first_epoch);
+  std::vector<Id> hits(index.size());
+  for (Id p = 0; p < index.size(); ++p) {
+    seen.reset();
+    counted.reset();
+    auto visit = [&](Id a) {
+      meter.charge(1);
+      if (!seen.add(a) || !followed[a]) return;
+      for_each_use(index, a, Scope::kWholeF, [&](Id q) {
+        meter.charge(1);
+        if (counted.add(q)) hits[q] = 0;
+        if (++hits[q] == index.lhs.length(q) && q != p) pairs.emplace_back(p, q);
+        return false;
+      });
+    };
+    for (const Id* a = index.lhs.begin(p); a != index.lhs.end(p); ++a) visit(*a);
+    const Id* live_end = index.rhs.ids.data() + index.sinks_begin[p];
+    for (const Id* b = index.rhs.begin(p); b != live_end; ++b) visit(*b);
+  }
+  return adjacency(index.size(), std::move(pairs));
+}
+
+std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter,
+                                std::uint32_t first_epoch) {
+  IdLists edges = left_side_edges(index, fanout, meter, first_epoch);
+  meter.charge(edges.ids.size() + edges.size());
+  if (edges.ids.empty()) return {};
+  return strong_components(edges);
+}
+
+void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
+                     const std::vector<Id>& others, const std::vector<char>& on_left_side, std::size_t budget,
+                     std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch) {
+  shortcuts.built = true;
+  shortcuts.table.key = key;
+  meter.charge(known.index.attribute_count + known.index.size() + known.index.lhs.ids.size() +
+               known.index.rhs.ids.size());
+  {
+    Grouping by_lhs;
+    by_lhs.table.key = shortcuts.table.key;
+    by_lhs.group_of.assign(lhs.size(), kNone);
+    for (Id i : others) by_lhs.group_of[i] = find_or_add_set(by_lhs.table, by_lhs.keys, lhs.begin(i), lhs.end(i));
+    list_lines_by_group(by_lhs);
+    StampSet seen(known.index.attribute_count, first_epoch);
+    std::vector<Id> live_part;
+    std::vector<Id> sink_part;
+    DependencyIndex& index = known.index;
+    const std::size_t nodes = index.size() + by_lhs.keys.size();
+    // Exact reservations: growing by doubling would leave up to half unused.
+    index.lhs.ids.reserve(index.lhs.ids.size() + by_lhs.keys.ids.size());
+    index.lhs.starts.reserve(nodes + 1);
+    index.rhs.starts.reserve(nodes + 1);
+    index.sinks_begin.reserve(nodes);
+
+    for (std::size_t g = 0; g < by_lhs.keys.size(); ++g) {
+      meter.charge(1 + by_lhs.keys.length(g) + by_lhs.lines.length(g));
+      merged_right_side(by_lhs, g, rhs, on_left_side, seen, live_part, sink_part);
+      for (const Id* i = by_lhs.lines.begin(g); i != by_lhs.lines.end(g); ++i) meter.charge(rhs.length(*i));
+      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part, Scope::kWholeF);
+    }
+  }
+  const DependencyIndex& index = known.index;
+  shortcuts.node_count = index.size();
+  shortcuts.attribute_rep = attribute_components(index);
+  shortcuts.node_component = node_components(index, edge_fanout, meter, first_epoch);
+  if (shortcuts.node_component.empty()) return;  // no shared closures: nothing to look up
+  meter.charge(2 * (index.size() + index.lhs.ids.size()));
+  for (Id node = 0; node < index.size(); ++node) add_existing_set(shortcuts.table, index.lhs, node);
+  Id components = 0;
+  for (Id c : shortcuts.node_component) components = std::max(components, c + 1);
+  shortcuts.component_size.assign(components, 0);
+  for (Id c : shortcuts.node_component) ++shortcuts.component_size[c];
+  shortcuts.component_memo.assign(components, kNone);
+  shortcuts.memo_budget = budget;
+}
+
+Id component_closure(ComponentShortcuts& shortcuts, const DependencyIndex& index, ClosureRun& run, Id node) {
+  if (node >= shortcuts.node_count || shortcuts.node_component.empty()) return kNoMemo;
+  const Id c = shortcuts.node_component[node];
+  if (shortcuts.component_memo[c] != kNone) return shortcuts.component_memo[c];
+  if (shortcuts.component_size[c] < 2) return shortcuts.component_memo[c] = kNoMemo;
+  const std::vector<Id> no_watch;
+  const StampSet no_watch_set;
+  auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kWatched, no_watch, no_watch_set);
+  start_closure(run, index.size());
+  seed_closure(index, run, index.lhs.begin(node), index.lhs.end(node), h);
+  advance_closure(index, run, h);
+  if (shortcuts.memos.ids.size() + run.members.size() > shortcuts.memo_budget)
+    return shortcuts.component_memo[c] = kNoMemo;
+  run.meter.charge(2 * run.members.size());
+  std::vector<Id> sorted = run.members;
+  std::sort(sorted.begin(), sorted.end());
+  shortcuts.memos.ids.insert(shortcuts.memos.ids.end(), sorted.begin(), sorted.end());
+  shortcuts.memos.starts.push_back(static_cast<Id>(shortcuts.memos.ids.size()));
+  return shortcuts.component_memo[c] = static_cast<Id>(shortcuts.memos.size() - 1);
+}
+
+}  // namespace engine

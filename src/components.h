@@ -1,0 +1,67 @@
+// The component shortcuts of step 4 of the overview in preservation.cpp:
+// single-attribute components and the graph of left sides, with the lines
+// outside K added to the index when a growth first needs closure_F.
+#ifndef FDPRESERVE_COMPONENTS_H_
+#define FDPRESERVE_COMPONENTS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "attribute_set.h"
+#include "counter_closure.h"
+#include "engine_id.h"
+#include "id_set_table.h"
+#include "known_index.h"
+#include "work_meter.h"
+
+namespace engine {
+
+// What closures under F need beyond the index: left sides looked up by
+// content, components and stored closures. Built on first use, with the
+// lines outside K, since on most inputs K settles every group.
+constexpr Id kNoMemo = kNone - 1;
+
+struct ComponentShortcuts {
+  bool built = false;
+  std::size_t node_count = 0;      // nodes present when built; later ones are learned
+  IdSetTable table;                // left side -> a node with it
+  std::vector<Id> attribute_rep;   // component of each attribute (single-attribute left sides)
+  std::vector<Id> node_component;  // component of each node in the graph of left sides; empty: no edges
+  std::vector<Id> component_size;  // nodes per component
+  std::vector<Id> component_memo;  // per component: entry in `memos`, kNone unknown, kNoMemo none
+  IdLists memos;                   // stored closures (live attributes), ascending
+  std::size_t memo_budget = 0;
+};
+
+// Components of single attributes: edge a -> b for every node {a} -> ..b...
+std::vector<Id> attribute_components(const DependencyIndex& index);
+
+// Returns how many nodes use attribute a, counting no further than `cap` + 1.
+std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap);
+
+// The edges of the graph of left sides; its scratch is gone on return.
+// An attribute in more nodes than `fanout` is not expanded (it only loses
+// shortcuts).
+IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch);
+
+// Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
+// closure_F(P) holds closure_F(Q); nodes of one component share a closure.
+// Returns nothing when the graph has no edge (every component one node).
+std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter,
+                                std::uint32_t first_epoch);
+
+// Adds the lines `others` (those outside K) to the index, grouped by left
+// side, and builds what closures under F need.
+void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
+                     const std::vector<Id>& others, const std::vector<char>& on_left_side, std::size_t budget,
+                     std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch);
+
+// Returns the stored closure of the component of `node`, computing it on
+// first use with `run`; kNoMemo when the component is a single node (no
+// sharing to gain) or the budget is spent.
+Id component_closure(ComponentShortcuts& shortcuts, const DependencyIndex& index, ClosureRun& run, Id node);
+
+}  // namespace engine
+
+#endif  // FDPRESERVE_COMPONENTS_H_

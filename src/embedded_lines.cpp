@@ -1,0 +1,118 @@
+// Step 1 of the overview in preservation.cpp, the schema lookup: which
+// schemas hold an attribute, and whether a set lies within some schema.
+#include "embedded_lines.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "per_id_lists.h"
+
+namespace engine {
+
+const IdLists& schemas_of(SchemaIndex& index) {
+  if (!index.have_by_attribute) {
+    index.by_attribute = invert(index.schemas, index.attribute_count);
+    index.have_by_attribute = true;
+  }
+  return index.by_attribute;
+}
+
+void build_pair_index(SchemaIndex& index) {
+  index.have_pairs = true;
+  const IdLists& by = schemas_of(index);
+  const IdLists& schemas = index.schemas;
+  auto frequent = [&](Id a) { return by.length(a) > index.few_schemas; };
+  for (std::size_t j = 0; j < schemas.size(); ++j) {
+    index.meter.charge(schemas.length(j) * schemas.length(j));
+    if (schemas.length(j) > index.narrow_schema) continue;
+    for (const Id* a = schemas.begin(j); a != schemas.end(j); ++a) {
+      if (!frequent(*a)) continue;
+      for (const Id* b = a + 1; b != schemas.end(j); ++b) {
+        if (frequent(*b)) index.pairs.emplace_back(std::uint64_t{*a} << 32 | *b, static_cast<Id>(j));
+      }
+    }
+  }
+  index.meter.charge(index.pairs.size() * 32);  // the sort
+  std::sort(index.pairs.begin(), index.pairs.end());
+  index.wide_by_attribute =
+      invert(schemas, index.attribute_count, [&](std::size_t j) { return schemas.length(j) > index.narrow_schema; });
+}
+
+bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const Id* end) {
+  const std::size_t size = static_cast<std::size_t>(end - begin);
+  if (schemas.length(j) < size) return false;
+  // Binary search per attribute beats a merge when the schema is much longer.
+  if (size * 16 < schemas.length(j)) {
+    for (const Id* a = begin; a != end; ++a) {
+      if (!std::binary_search(schemas.begin(j), schemas.end(j), *a)) return false;
+    }
+    return true;
+  }
+  return std::includes(schemas.begin(j), schemas.end(j), begin, end);
+}
+
+Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
+  const IdLists& by = schemas_of(index);
+  Id rarest = *begin;
+  Id second = kNone;
+  for (const Id* a = begin; a != end; ++a) {
+    if (by.length(*a) < by.length(rarest)) rarest = *a;
+  }
+  for (const Id* a = begin; a != end; ++a) {
+    if (*a != rarest && (second == kNone || by.length(*a) < by.length(second))) second = *a;
+  }
+  auto first_holding = [&](const Id* j_begin, const Id* j_end) {
+    for (const Id* j = j_begin; j != j_end; ++j) {
+      index.meter.charge(1 + std::min(index.schemas.length(*j), static_cast<std::size_t>(end - begin) * 32));
+      if (schema_holds(index.schemas, *j, begin, end)) return *j;
+    }
+    return kNone;
+  };
+  index.meter.charge(2 * static_cast<std::size_t>(end - begin));
+  if (by.length(rarest) <= index.few_schemas || second == kNone) return first_holding(by.begin(rarest), by.end(rarest));
+  // Both attributes are in many schemas: a narrow schema holding the set
+  // holds the pair, so the pair index names every candidate.
+  if (!index.have_pairs) build_pair_index(index);
+  const std::uint64_t key = std::uint64_t{std::min(rarest, second)} << 32 | std::max(rarest, second);
+  auto range = std::equal_range(index.pairs.begin(), index.pairs.end(), std::make_pair(key, Id{0}),
+                                [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto it = range.first; it != range.second; ++it) {
+    index.meter.charge(1 + index.schemas.length(it->second));
+    if (schema_holds(index.schemas, it->second, begin, end)) return it->second;
+  }
+  return first_holding(index.wide_by_attribute.begin(rarest), index.wide_by_attribute.end(rarest));
+}
+
+std::vector<Id> lines_needing_closure(SchemaIndex& schema_index, const IdLists& lhs, const IdLists& rhs,
+                                      std::vector<char>& embedded) {
+  std::vector<Id> pending;
+  std::vector<Id> both_sides;
+  // Decompositions are often listed in the order of the dependencies they
+  // come from: the schema at the line's own position and the one that held
+  // the previous line are tried before the index.
+  Id last_holder = kNone;
+  for (std::size_t i = 0; i < lhs.size(); ++i) {
+    schema_index.meter.charge(1 + 2 * (lhs.length(i) + rhs.length(i)));
+    if (std::includes(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i))) continue;
+    both_sides.clear();
+    std::set_union(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i), std::back_inserter(both_sides));
+    const Id* first = both_sides.data();
+    const Id* last = first + both_sides.size();
+    schema_index.meter.charge(2 * both_sides.size() +
+                              (i < schema_index.schemas.size() ? schema_index.schemas.length(i) : 0) +
+                              (last_holder != kNone ? schema_index.schemas.length(last_holder) : 0));
+    if (i < schema_index.schemas.size() && schema_holds(schema_index.schemas, i, first, last)) {
+      last_holder = static_cast<Id>(i);
+    } else if (last_holder == kNone || !schema_holds(schema_index.schemas, last_holder, first, last)) {
+      last_holder = schema_holding(schema_index, first, last);
+    }
+    if (last_holder != kNone) {
+      embedded[i] = 1;
+    } else {
+      pending.push_back(static_cast<Id>(i));
+    }
+  }
+  return pending;
+}
+
+}  // namespace engine

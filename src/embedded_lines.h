@@ -1,0 +1,64 @@
+// Step 1 of the overview in preservation.cpp, the schema lookup: which
+// schemas hold an attribute, and whether a set lies within some schema.
+#ifndef FDPRESERVE_EMBEDDED_LINES_H_
+#define FDPRESERVE_EMBEDDED_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "attribute_set.h"
+#include "engine_id.h"
+#include "pair_table.h"
+#include "preservation.h"
+#include "work_meter.h"
+
+namespace engine {
+
+// Schemas: which schemas hold an attribute, and the test whether a set lies
+// within some schema.
+struct SchemaIndex {
+  const IdLists& schemas;
+  std::size_t attribute_count;
+  std::size_t narrow_schema;  // schemas of at most this width enter the pair index
+  std::size_t few_schemas;    // an attribute in at most this many schemas has them scanned
+  WorkMeter& meter;
+  IdLists by_attribute;  // attribute -> schemas holding it; built on first use
+  bool have_by_attribute = false;
+  // (a << 32 | b, schema) for a < b both in a narrow schema, both in more
+  // than few_schemas schemas; sorted. Built on first use, as is wide_by_attribute.
+  std::vector<std::pair<std::uint64_t, Id>> pairs;
+  IdLists wide_by_attribute;  // attribute -> schemas wider than narrow_schema holding it
+  bool have_pairs = false;
+
+  SchemaIndex(const IdLists& s, std::size_t n, const EngineOptions& options, WorkMeter& m)
+      : schemas(s),
+        attribute_count(n),
+        narrow_schema(options.narrow_schema),
+        few_schemas(options.few_schemas),
+        meter(m) {}
+};
+
+// Returns, for every attribute, the schemas that hold it, built on first
+// use. O(sum |Ri| + n) once.
+const IdLists& schemas_of(SchemaIndex& index);
+
+// Builds the sorted index of attribute pairs in narrow schemas, used when
+// the rarest attribute of a set is in many schemas.
+void build_pair_index(SchemaIndex& index);
+
+// Returns whether the sorted set [begin, end) lies within schema j.
+bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const Id* end);
+
+// Returns a schema that holds the sorted, non-empty set [begin, end), or kNone.
+Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end);
+
+// Step 1: marks the lines whose dependency is in G outright (embedded) and
+// returns the others that need a closure, in line order. `embedded` has a
+// zero per line. Costs are charged to the schema index's meter.
+std::vector<Id> lines_needing_closure(SchemaIndex& schema_index, const IdLists& lhs, const IdLists& rhs,
+                                      std::vector<char>& embedded);
+
+}  // namespace engine
+
+#endif  // FDPRESERVE_EMBEDDED_LINES_H_

@@ -1,0 +1,350 @@
+// The growth of Z for one group: steps 3 to 6 of the overview in
+// preservation.cpp.
+#include "z_growth.h"
+
+#include <algorithm>
+
+#include "per_id_lists.h"
+#include "word_closure.h"
+
+namespace engine {
+
+bool reaches_whole_left_side(const ComponentShortcuts& shortcuts, const StampSet& components, const Id* x_begin,
+                             const Id* x_end) {
+  for (const Id* a = x_begin; a != x_end; ++a) {
+    if (!components.contains(shortcuts.attribute_rep[*a])) return false;
+  }
+  return true;
+}
+
+void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, const std::vector<Id>& t,
+                   const std::vector<Id>& gains, const Id* x_begin, const Id* x_end, const SinkWatch& sinks,
+                   ClosureRun& run, StampSet& marks, std::vector<Id>& gained) {
+  gained.clear();
+  marks.reset();
+  run.meter.charge(2 * t.size() + gains.size() + static_cast<std::size_t>(x_end - x_begin));
+  for (Id a : t) marks.add(shortcuts.attribute_rep[a]);
+  if (reaches_whole_left_side(shortcuts, marks, x_begin, x_end)) {
+    gained = gains;  // every gainable attribute lies in C, and C <= closure_F(T)
+    return;
+  }
+  std::size_t unreached = 0;
+  marks.reset();  // now: the gains not yet reached
+  const Id node = find_set(shortcuts.table, index.lhs, t.data(), t.data() + t.size());
+  const Id memo = node == kNone ? kNoMemo : component_closure(shortcuts, index, run, node);
+  for (Id g : gains) {
+    if (memo != kNoMemo && std::binary_search(shortcuts.memos.begin(memo), shortcuts.memos.end(memo), g)) {
+      gained.push_back(g);  // T is a left side of F whose component's closure holds g
+    } else {
+      marks.add(g);
+      ++unreached;
+    }
+  }
+  if (unreached == 0) return;
+  auto h = hooks([&](Id a) { return marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks.mode,
+                 sinks.watched, sinks.watched_set);
+  h.sink_scan_ratio = sinks.scan_ratio;
+  start_closure(run, index.size());
+  if (!seed_closure(index, run, t.data(), t.data() + t.size(), h)) advance_closure(index, run, h);
+  for (Id g : gains) {
+    if (marks.contains(g) && run.reached.contains(g)) gained.push_back(g);
+  }
+}
+
+Id pending_group_within_z(Groups& groups, std::size_t attribute_count, std::size_t fanout, WorkMeter& meter,
+                          GrowthScratch& scratch, Id g) {
+  if (groups.empty_key != kNone && groups.empty_key != g && groups.state[groups.empty_key] == GroupState::kPending) {
+    return groups.empty_key;
+  }
+  if (!groups.have_uses) {
+    meter.charge(attribute_count + groups.grouping.keys.ids.size() + groups.grouping.keys.size());
+    groups.uses = invert(groups.grouping.keys, attribute_count);
+    groups.have_uses = true;
+    scratch.group_counted.grow(groups.grouping.keys.size());
+    scratch.group_hits.resize(groups.grouping.keys.size());
+  }
+  scratch.group_counted.reset();
+  for (Id a : scratch.z.members) {
+    meter.charge(1);
+    if (groups.uses.length(a) > fanout) continue;
+    for (const Id* h = groups.uses.begin(a); h != groups.uses.end(a); ++h) {
+      meter.charge(1);
+      if (*h == g || groups.state[*h] != GroupState::kPending) continue;
+      if (scratch.group_counted.add(*h)) scratch.group_hits[*h] = 0;
+      if (++scratch.group_hits[*h] == groups.grouping.keys.length(*h)) return *h;
+    }
+  }
+  return kNone;
+}
+
+namespace {
+
+// The growth of Z for one group, towards one goal: the state the steps share
+// is held in members, and each step is a method. Made and run once per call
+// of grow_z; it owns nothing but flags and counts.
+class ZGrowth {
+ public:
+  ZGrowth(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+          GrowthScratch& scratch, Id g, Goal goal, bool may_demand)
+      : inputs_(inputs),
+        shortcuts_(shortcuts),
+        known_(known),
+        groups_(groups),
+        scratch_(scratch),
+        g_(g),
+        may_demand_(may_demand),
+        stop_at_targets_(goal == Goal::kTargets),
+        sinks_(goal == Goal::kReport ? SinkMode::kAll : SinkMode::kWatched),
+        x_begin_(groups.grouping.keys.begin(g)),
+        x_end_(groups.grouping.keys.end(g)) {}
+
+  // Runs the growth: steps 3 to 6 of the overview in preservation.cpp.
+  GrowthResult run();
+
+ private:
+  bool collect_targets();
+  bool targets_in_memo(Id memo);
+  bool joined(Id a);
+  bool fired(Id node);
+  void close_c();
+  void queue_candidate_schemas();
+  template <typename Hooks>
+  bool visit_schema(Id j, Hooks& z_hooks);
+
+  const GrowthInputs& inputs_;
+  ComponentShortcuts& shortcuts_;  // built by the first growth that K does not settle
+  KnownIndex& known_;              // K, which learns every step's T -> gained within its budget
+  Groups& groups_;                 // the groups, their states and stored closures
+  GrowthScratch& scratch_;         // Z, C, closure_F(T) and the schema queue
+  const Id g_;                     // the group grown
+  const bool may_demand_;          // may stop to name a pending group to grow first
+  const bool stop_at_targets_;     // the goal is the targets, not the fixpoint
+  const SinkMode sinks_;           // which sinks closures join
+  const Id* const x_begin_;        // X' of the group
+  const Id* const x_end_;
+  std::size_t missing_ = 0;        // targets not yet in Z
+  bool counting_schemas_ = false;  // gain_count is live: Z's gains update it
+  bool found_in_memo_ = false;     // a stored closure of a group within Z holds the targets
+};
+
+// Collects the targets: Y \ X over the group's lines, the sinks among them
+// watched. Returns whether one is in no schema, so never gained.
+bool ZGrowth::collect_targets() {
+  GrowthScratch& s = scratch_;
+  s.in_target.reset();
+  s.watched.clear();
+  s.targets.clear();
+  bool hopeless = false;
+  const Grouping& grouping = groups_.grouping;
+  inputs_.meter.charge(1 + grouping.keys.length(g_));
+  for (const Id* i = grouping.lines.begin(g_); i != grouping.lines.end(g_); ++i) {
+    inputs_.meter.charge(1 + inputs_.rhs.length(*i));
+    for (const Id* b = inputs_.rhs.begin(*i); b != inputs_.rhs.end(*i); ++b) {
+      if (std::binary_search(inputs_.lhs.begin(*i), inputs_.lhs.end(*i), *b) || !s.in_target.add(*b)) continue;
+      s.targets.push_back(*b);
+      if (!inputs_.on_left_side[*b]) s.watched.push_back(*b);
+      if (inputs_.schemas_by_attribute.length(*b) == 0) hopeless = true;
+    }
+  }
+  missing_ = s.targets.size();
+  return hopeless;
+}
+
+// Returns whether the remaining targets all lie in a stored closure_G of a
+// group whose left side Z holds: then they lie in closure_G(X') too.
+bool ZGrowth::targets_in_memo(Id memo) {
+  inputs_.meter.charge(scratch_.targets.size());
+  for (Id t : scratch_.targets) {
+    if (!scratch_.z.reached.contains(t) && !std::binary_search(groups_.memos.begin(memo), groups_.memos.end(memo), t)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Z's hook for an attribute joined: counts targets and, once schemas are
+// counted, requeues the schemas whose T grew. Returns whether to stop.
+bool ZGrowth::joined(Id a) {
+  if (scratch_.in_target.contains(a)) --missing_;
+  if (counting_schemas_ && scratch_.c.reached.contains(a)) {
+    // a was gainable: its schemas have one gainable attribute fewer, and
+    // those that still have some look again, since their T grew.
+    const IdLists& by_attribute = inputs_.schemas_by_attribute;
+    inputs_.meter.charge(by_attribute.length(a));
+    for (const Id* j = by_attribute.begin(a); j != by_attribute.end(a); ++j) {
+      if (--scratch_.gain_count[*j] > 0 && scratch_.queued.add(*j)) scratch_.queue.push_back(*j);
+    }
+  }
+  return stop_at_targets_ && missing_ == 0;
+}
+
+// Z's hook for a node fired: a stored group closure may settle the targets.
+bool ZGrowth::fired(Id node) {
+  const Id h = group_of_node(known_, node);
+  if (h == kNone || h == g_ || !stop_at_targets_) return false;
+  return found_in_memo_ = targets_in_memo(groups_.memo[h]);
+}
+
+// Computes C = closure_F(X') in scratch_.c, building the shortcuts first.
+void ZGrowth::close_c() {
+  if (!shortcuts_.built) {
+    build_shortcuts(shortcuts_, known_, inputs_.lhs, inputs_.rhs, inputs_.outside_k, inputs_.on_left_side,
+                    inputs_.budget, inputs_.options.edge_fanout, inputs_.options.hash_key, inputs_.meter,
+                    inputs_.options.first_epoch);
+    fit_closure(scratch_.z, known_.index.size());
+  }
+  const DependencyIndex& index = known_.index;
+  auto no_stop =
+      hooks([](Id) { return false; }, [](Id) { return false; }, sinks_, scratch_.watched, scratch_.in_target);
+  no_stop.sink_scan_ratio = inputs_.options.sink_scan_ratio;
+  start_closure(scratch_.c, index.size());
+  seed_closure(index, scratch_.c, x_begin_, x_end_, no_stop);
+  advance_closure(index, scratch_.c, no_stop);
+}
+
+// Queues the schemas that hold an attribute of C \ Z, each with how many.
+void ZGrowth::queue_candidate_schemas() {
+  GrowthScratch& s = scratch_;
+  s.candidate.reset();
+  s.queued.reset();
+  s.queue.clear();
+  inputs_.meter.charge(s.c.members.size());
+  for (Id a : s.c.members) {
+    if (s.z.reached.contains(a)) continue;
+    inputs_.meter.charge(inputs_.schemas_by_attribute.length(a));
+    for (const Id* j = inputs_.schemas_by_attribute.begin(a); j != inputs_.schemas_by_attribute.end(a); ++j) {
+      if (s.candidate.add(*j)) {
+        s.gain_count[*j] = 0;
+        s.queued.add(*j);
+        s.queue.push_back(*j);
+      }
+      ++s.gain_count[*j];
+    }
+  }
+  counting_schemas_ = true;
+}
+
+// One step: T = Z & Rj gains what closure_F(T) reaches in Rj, K learns
+// T -> gained within its budget, and Z resumes. Returns whether Z's hooks
+// stopped the growth.
+template <typename Hooks>
+bool ZGrowth::visit_schema(Id j, Hooks& z_hooks) {
+  GrowthScratch& s = scratch_;
+  inputs_.meter.charge(inputs_.schemas.length(j));
+  s.t_list.clear();
+  s.gains.clear();
+  for (const Id* a = inputs_.schemas.begin(j); a != inputs_.schemas.end(j); ++a) {
+    if (s.z.reached.contains(*a)) {
+      if (inputs_.on_left_side[*a]) s.t_list.push_back(*a);  // a sink in T adds only itself
+    } else if (s.c.reached.contains(*a)) {
+      s.gains.push_back(*a);
+    }
+  }
+  gains_of_step(shortcuts_, known_.index, s.t_list, s.gains, x_begin_, x_end_,
+                SinkWatch{sinks_, s.watched, s.in_target, inputs_.options.sink_scan_ratio}, s.t, s.marks, s.gained);
+  if (s.gained.empty()) return false;
+  // T -> gained lies in the projection of F onto schema j, so in G, even
+  // when the closure behind it stopped early: every attribute in `gained`
+  // was reached by closure_F(T) (or lies in the closure of T's component,
+  // or in C when T reaches all of X'), and all of them are in schema j.
+  inputs_.meter.charge(s.t_list.size() + 2 * s.gained.size());
+  s.live_gained.clear();
+  s.sink_gained.clear();
+  for (Id a : s.gained) (inputs_.on_left_side[a] ? s.live_gained : s.sink_gained).push_back(a);
+  if (known_.learned_ids + s.t_list.size() + s.gained.size() <= known_.learn_budget) {
+    known_.learned_ids += s.t_list.size() + s.gained.size();
+    add_known_node(known_, s.t_list.data(), s.t_list.data() + s.t_list.size(), s.live_gained, s.sink_gained);
+    // The new node's left side is already in Z: it is applied right here,
+    // and its counter in this run never fires.
+    fit_closure(s.z, known_.index.size());
+  }
+  for (Id a : s.gained) {
+    if (join_attribute(s.z, a, z_hooks)) return true;
+  }
+  return advance_closure(known_.index, s.z, z_hooks);
+}
+
+GrowthResult ZGrowth::run() {
+  GrowthResult result;
+  const bool hopeless = collect_targets();
+  if (stop_at_targets_ && hopeless) return result;
+  auto h = hooks([this](Id a) { return joined(a); }, [this](Id node) { return fired(node); }, sinks_, scratch_.watched,
+                 scratch_.in_target);
+  h.scope = Scope::kKnown;
+  h.sink_scan_ratio = inputs_.options.sink_scan_ratio;
+
+  // Step 3: Z = closure_K(X'), first by words where K has them.
+  if (stop_at_targets_ && settled_by_words(known_.words, x_begin_, x_end_, scratch_.targets)) {
+    result.reached = true;
+    return result;
+  }
+  start_closure(scratch_.z, known_.index.size());
+  if (seed_closure(known_.index, scratch_.z, x_begin_, x_end_, h) || advance_closure(known_.index, scratch_.z, h)) {
+    result.reached = missing_ == 0 || found_in_memo_;
+    return result;
+  }
+  // K did not settle the group, and the costly part would start here: when
+  // Z holds the left side of a pending group, that group is grown and stored
+  // first (its closure is part of this one), and this growth starts again.
+  // Looked for no earlier, so that groups K settles never pay for it.
+  if (may_demand_) {
+    result.demanded = pending_group_within_z(groups_, inputs_.on_left_side.size(), inputs_.options.group_fanout,
+                                             inputs_.meter, scratch_, g_);
+    if (result.demanded != kNone) return result;
+  }
+
+  // C = closure_F(X'); a target outside it is never gained.
+  close_c();
+  if (stop_at_targets_) {
+    for (Id t : scratch_.targets) {
+      if (!scratch_.c.reached.contains(t)) return result;
+    }
+  }
+
+  queue_candidate_schemas();
+  for (std::size_t q = 0; q < scratch_.queue.size(); ++q) {
+    const Id j = scratch_.queue[q];
+    scratch_.queued.remove(j);
+    inputs_.meter.charge(1);
+    if (scratch_.gain_count[j] == 0) continue;
+    if (visit_schema(j, h)) {
+      result.reached = missing_ == 0 || found_in_memo_;
+      return result;
+    }
+  }
+  result.reached = missing_ == 0;
+  result.complete = true;
+  return result;
+}
+
+}  // namespace
+
+GrowthResult grow_z(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+                    GrowthScratch& scratch, Id g, Goal goal, bool may_demand) {
+  return ZGrowth(inputs, shortcuts, known, groups, scratch, g, goal, may_demand).run();
+}
+
+void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& scratch,
+                         const std::vector<char>& on_left_side, WorkMeter& meter, Id g) {
+  meter.charge(2 * scratch.z.members.size() + groups.grouping.keys.length(g));
+  std::vector<Id> sorted;
+  for (Id a : scratch.z.members) {
+    if (on_left_side[a]) sorted.push_back(a);
+  }
+  if (groups.memos.ids.size() + sorted.size() > groups.memo_budget) return;
+  std::sort(sorted.begin(), sorted.end());
+  groups.memos.ids.insert(groups.memos.ids.end(), sorted.begin(), sorted.end());
+  groups.memos.starts.push_back(static_cast<Id>(groups.memos.ids.size()));
+  groups.memo[g] = static_cast<Id>(groups.memos.size() - 1);
+  const std::vector<Id> nothing;
+  const Id node = add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
+  known.stored_groups.emplace_back(node, g);
+  // In words the node carries the closure itself: X' -> closure_G(X') is in
+  // the closure of G, and a mask costs no more than an empty right side.
+  if (known.words.on) {
+    known.words.nodes.push_back(WordNode{attribute_mask(groups.grouping.keys.begin(g), groups.grouping.keys.end(g)),
+                                         attribute_mask(sorted.data(), sorted.data() + sorted.size())});
+  }
+}
+
+}  // namespace engine
