@@ -140,10 +140,18 @@ elseif(SCENARIO STREQUAL "signal_during_write")
   # Every signal that ends the process and can be caught, while the output
   # is written: the tool dies of the signal, its temporary file is removed
   # and the old output stays, whether it was to be renamed over or (with a
-  # second hard link) written in place. The signal is sent once the
-  # temporary file exists. A shell starts background jobs with SIGINT and
-  # SIGQUIT ignored, so env gives them back the default actions.
+  # second hard link) written in place. A shell starts background jobs with
+  # SIGINT and SIGQUIT ignored, so env gives them back the default actions.
+  #
+  # The tool is stopped as soon as its temporary file exists and the signal
+  # is sent only while that file is still shorter than the whole output: up
+  # to then the old output has not been touched, whatever the timing. On a
+  # round where the tool got further before it stopped, the round is run
+  # again.
   write_big_input()
+  run_tool(big.txt big.expected)
+  file(SIZE "${WORK}/big.expected" full_size)
+  file(REMOVE "${WORK}/big.expected")
   set(signals_single TERM:143 HUP:129 INT:130 QUIT:131 USR1:138 USR2:140 ALRM:142 XCPU:152 VTALRM:154 PROF:155)
   set(signals_linked TERM:143 QUIT:131 USR1:138)
   foreach(shape single linked)
@@ -156,11 +164,23 @@ elseif(SCENARIO STREQUAL "signal_during_write")
       if(shape STREQUAL "linked")
         file(CREATE_LINK "${WORK}/output.txt" "${WORK}/other.txt")
       endif()
-      run_shell("env --default-signal \"$TOOL\" big.txt output.txt & pid=$!
-        while ! ls -a | grep -q '^\\.output\\.txt\\.fdpreserve-.*\\.tmp$'; do
-          kill -0 $pid 2>/dev/null || break
+      run_shell("for attempt in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+          printf 'keep me\\n' >output.txt
+          env --default-signal \"$TOOL\" big.txt output.txt & pid=$!
+          temp=
+          while [ -z \"$temp\" ]; do
+            temp=$(ls -a | grep '^\\.output\\.txt\\.fdpreserve-.*\\.tmp$')
+            kill -0 $pid 2>/dev/null || break
+          done
+          kill -STOP $pid 2>/dev/null
+          size=$(stat -c %s \"$temp\" 2>/dev/null || echo ${full_size})
+          if [ \"$size\" -lt ${full_size} ]; then
+            kill -${signal} $pid; kill -CONT $pid; wait $pid; echo $?
+            exit 0
+          fi
+          kill -CONT $pid 2>/dev/null; wait $pid
         done
-        kill -${signal} $pid; wait $pid; echo $?")
+        echo 'the tool was never caught while it wrote its temporary file'")
       expect_equal("SIG${signal}, ${shape}: status of the tool as the shell reports it" "${STDOUT}" "${died_of_it}\n")
       expect_untouched("${WORK}/output.txt" "${precious}")
       expect_no_temporary("${WORK}")
