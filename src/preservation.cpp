@@ -39,10 +39,14 @@
 //     holds all of C), or when T is itself a left side of F whose component
 //     in the graph of left sides (P -> Q when Q <= P u rhs(P)) has a stored
 //     closure; otherwise it stops as soon as the schema's gains are reached.
-//  5. Reuse of completed growths. When a group's closure_G(X') is stored,
-//     K gets a node X' with nothing on its right: a later closure under K
-//     that fires it holds X', hence all of that closure, and looks its
-//     targets up there. When K alone did not settle a growth and Z holds the
+//  5. Reuse of growths. Groups are settled deepest first in the graph of
+//     the dependencies (group_order.h). When a group's growth ends, what it
+//     proved is stored: its Z, and its targets when it reached them (all of
+//     closure_G(X') when the growth went to the fixpoint, part of it
+//     otherwise), and K gets a node X' with nothing on its right: a later
+//     closure under K that fires it holds X', hence all of that closure, and
+//     looks its targets up there. So a chain of derived dependencies
+//     A_i -> A_n costs constant work per line, not the rest of the chain. When K alone did not settle a growth and Z holds the
 //     X' of a group not yet done (found through an index from attributes to
 //     groups), the growth steps aside: that group is grown to its fixpoint
 //     and stored, and the growth starts again (each group is stored at most
@@ -85,7 +89,8 @@
 // grouping.h (with the id-set table of id_set_table.h), the counter-based
 // closure of steps 3 and 4 in counter_closure.h, K in known_index.h and its
 // bit-mask form in word_closure.h, the component shortcuts of step 4 in
-// components.h, and the growth of one group (steps 3 to 6) in z_growth.h.
+// components.h, the order of step 5 in group_order.h, and the growth of one
+// group (steps 3 to 6) in z_growth.h.
 // This file sets up the groups and K, settles the groups in turn, and runs
 // the race below with its bound.
 #include "preservation.h"
@@ -100,6 +105,7 @@
 #include "counter_closure.h"
 #include "embedded_lines.h"
 #include "engine_id.h"
+#include "group_order.h"
 #include "grouping.h"
 #include "keyed_hash.h"
 #include "known_index.h"
@@ -206,7 +212,9 @@ bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
       stack.push_back(r.demanded);
       continue;
     }
-    if (r.complete) store_group_closure(groups, known, scratch, inputs.on_left_side, inputs.meter, top);
+    if (r.z_grown && (r.complete || r.reached)) {
+      store_group_closure(groups, known, scratch, inputs.on_left_side, inputs.meter, top, r.reached);
+    }
     groups.state[top] = GroupState::kDone;
     groups.reached[top] = r.reached;
     all_reached = all_reached && r.reached;
@@ -239,7 +247,7 @@ bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const 
                             options.memo_budget_per_id * setup.input_ids + options.budget_fixed, options, meter);
 
   bool all_preserved = true;
-  for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
+  for (Id g : settling_order(attribute_count, lhs, rhs, groups.grouping.keys, meter)) {
     if (groups.state[g] == GroupState::kDone) continue;
     if (!settle_group(inputs, shortcuts, known, groups, scratch, g)) {
       all_preserved = false;

@@ -279,6 +279,7 @@ GrowthResult ZGrowth::run() {
     return result;
   }
   start_closure(scratch_.z, known_.index.size());
+  result.z_grown = true;
   if (seed_closure(known_.index, scratch_.z, x_begin_, x_end_, h) || advance_closure(known_.index, scratch_.z, h)) {
     result.reached = missing_ == 0 || found_in_memo_;
     return result;
@@ -325,14 +326,20 @@ GrowthResult grow_z(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, K
 }
 
 void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& scratch,
-                         const std::vector<char>& on_left_side, WorkMeter& meter, Id g) {
-  meter.charge(2 * scratch.z.members.size() + groups.grouping.keys.length(g));
+                         const std::vector<char>& on_left_side, WorkMeter& meter, Id g, bool reached) {
+  meter.charge(2 * (scratch.z.members.size() + scratch.targets.size()) + groups.grouping.keys.length(g));
   std::vector<Id> sorted;
   for (Id a : scratch.z.members) {
     if (on_left_side[a]) sorted.push_back(a);
   }
+  if (reached) {
+    // Targets in Z that are sinks were left out above; the others are
+    // doubles, removed below.
+    sorted.insert(sorted.end(), scratch.targets.begin(), scratch.targets.end());
+  }
   if (groups.memos.ids.size() + sorted.size() > groups.memo_budget) return;
   std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   groups.memos.ids.insert(groups.memos.ids.end(), sorted.begin(), sorted.end());
   groups.memos.starts.push_back(static_cast<Id>(groups.memos.ids.size()));
   groups.memo[g] = static_cast<Id>(groups.memos.size() - 1);

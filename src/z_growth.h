@@ -29,6 +29,7 @@ struct GrowthResult {
   bool reached = false;   // every target in Z
   bool complete = false;  // Z is the fixpoint closure_G(X') (live part at least)
   Id demanded = kNone;    // a group to grow first; the growth was abandoned
+  bool z_grown = false;   // the scratch's Z is this growth's (not settled by words alone)
 };
 
 // Scratch of growths, reused from group to group.
@@ -127,11 +128,15 @@ Id pending_group_within_z(Groups& groups, std::size_t attribute_count, std::size
 GrowthResult grow_z(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
                     GrowthScratch& scratch, Id g, Goal goal, bool may_demand);
 
-// Stores the live part of Z as the closure of group g, within the budget,
-// and gives K a node X' with nothing on its right, so that a later closure
-// under K that reaches X' finds it.
+// Stores what group g's growth proved, within the budget: the live part of
+// Z, and the group's targets when `reached` (every one lies in closure_G(X'),
+// in Z or in a stored closure that settled them). It is closure_G(X') when
+// the growth was complete, and part of it otherwise, which is as sound: a
+// later growth can only look its targets up there. K gets a node X' with
+// nothing on its right, so that a later closure under K that reaches X'
+// finds it. O(|Z| log |Z| + targets).
 void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& scratch,
-                         const std::vector<char>& on_left_side, WorkMeter& meter, Id g);
+                         const std::vector<char>& on_left_side, WorkMeter& meter, Id g, bool reached);
 
 }  // namespace engine
 

@@ -335,3 +335,36 @@ TEST(ClosureUnderTest, AgreesWithLezarasOnRandomInputs) {
     }
   }
 }
+
+namespace {
+
+// A chain A0 -> A1 -> ... -> An embedded link by link, then the derived
+// A_i -> A_n for every i: each derived line is a group of its own, and its
+// closure walks the rest of the chain unless the growths share what they
+// proved.
+std::string derived_chain_input(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
+  text += "\n";
+  for (int i = 0; i < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i + 1 < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(n) + "\n";
+  return text;
+}
+
+}  // namespace
+
+// The groups are settled from the end of the chain, and each finds what the
+// next link's growth stored: work linear in the input, where walking the
+// chain once per group costs n^2 / 2 steps (about 200 per id at n = 4000).
+TEST(EngineWorkTest, ChainOfDerivedDependenciesCostsLinearWork) {
+  for (int n : {500, 4000}) {
+    const ParsedInput input = parse_text(derived_chain_input(n));
+    const std::size_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size();
+    for (std::size_t o = 0; o < 2; ++o) {
+      EngineWork work;
+      EXPECT_TRUE(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, kOptionSets[o], &work));
+      EXPECT_EQ(work.winner, Winner::kAccelerated) << kOptionNames[o] << ", n = " << n;
+      EXPECT_LE(work.total(), 30 * ids) << kOptionNames[o] << ", n = " << n;
+    }
+  }
+}
