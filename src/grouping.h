@@ -50,6 +50,7 @@ struct Groups {
   Id empty_key = kNone;  // the group with an empty X', if any
   std::vector<GroupState> state;
   std::vector<char> reached;  // per group, once done: all targets reached
+  std::vector<char> reusable;  // per group: another closure may reach X' (worth storing)
   std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
   IdLists memos;              // live attributes, ascending
   std::size_t memo_budget = 0;

@@ -175,6 +175,24 @@ Groups group_pending(const TestSetup& setup, const std::vector<Id>& pending, con
   return groups;
 }
 
+// Marks the groups whose X' another closure may reach, so that storing
+// their growths can pay: X' is empty (in every closure), or holds an
+// attribute that some line derives or that another group starts from. Any
+// other X' is reached only by a closure that starts from it: this group's.
+void mark_reusable_groups(const TestSetup& setup, Groups& groups) {
+  const IdLists& keys = groups.grouping.keys;
+  setup.meter.charge(setup.attribute_count + setup.rhs.ids.size() + 2 * keys.ids.size() + keys.size());
+  std::vector<Id> reach(setup.attribute_count, 0);  // 2 on a right side, else groups starting from it
+  for (Id a : setup.rhs.ids) reach[a] = 2;
+  for (Id a : keys.ids) reach[a] = std::min<Id>(2, reach[a] + 1);
+  groups.reusable.assign(keys.size(), 0);
+  for (Id g = 0; g < keys.size(); ++g) {
+    bool reusable = keys.length(g) == 0;
+    for (const Id* a = keys.begin(g); a != keys.end(g) && !reusable; ++a) reusable = reach[*a] == 2;
+    groups.reusable[g] = reusable;
+  }
+}
+
 // K: the embedded lines grouped by left side, then one node per group.
 KnownIndex index_known(const TestSetup& setup, const std::vector<char>& embedded,
                        const std::vector<char>& on_left_side) {
@@ -212,7 +230,7 @@ bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
       stack.push_back(r.demanded);
       continue;
     }
-    if (r.z_grown && (r.complete || r.reached)) {
+    if (r.z_grown && (r.complete || r.reached) && groups.reusable[top]) {
       store_group_closure(groups, known, scratch, inputs.on_left_side, inputs.meter, top, r.reached);
     }
     groups.state[top] = GroupState::kDone;
@@ -240,6 +258,7 @@ bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const 
   std::vector<char> on_left_side(attribute_count, 0);
   for (Id a : lhs.ids) on_left_side[a] = 1;
   Groups groups = group_pending(setup, pending, by_attribute, on_left_side);
+  mark_reusable_groups(setup, groups);
   KnownIndex known = index_known(setup, embedded, on_left_side);
   ComponentShortcuts shortcuts;
   GrowthScratch scratch(attribute_count, schemas.size(), meter, setup.first_epoch);
