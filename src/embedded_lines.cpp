@@ -23,8 +23,11 @@ void build_pair_index(SchemaIndex& index) {
   const IdLists& schemas = index.schemas;
   auto frequent = [&](Id a) { return by.length(a) > index.few_schemas; };
   for (std::size_t j = 0; j < schemas.size(); ++j) {
-    index.meter.charge(schemas.length(j) * schemas.length(j));
-    if (schemas.length(j) > index.narrow_schema) continue;
+    // A narrow schema costs its pairs; a wide one its place in the lists
+    // of wide schemas built below.
+    const std::size_t width = schemas.length(j);
+    index.meter.charge(width > index.narrow_schema ? width : width * width);
+    if (width > index.narrow_schema) continue;
     for (const Id* a = schemas.begin(j); a != schemas.end(j); ++a) {
       if (!frequent(*a)) continue;
       for (const Id* b = a + 1; b != schemas.end(j); ++b) {
@@ -37,6 +40,15 @@ void build_pair_index(SchemaIndex& index) {
   index.wide_by_attribute =
       invert(schemas, index.attribute_count, [&](std::size_t j) { return schemas.length(j) > index.narrow_schema; });
 }
+
+namespace {
+
+// Returns the work units of schema_holds for a set of `size` ids and a
+// schema of `width`: a merge, or a binary search per id (at most 32 halvings)
+// where the schema is much longer.
+std::size_t holds_cost(std::size_t width, std::size_t size) { return 1 + std::min(width, size * 32); }
+
+}  // namespace
 
 bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const Id* end) {
   const std::size_t size = static_cast<std::size_t>(end - begin);
@@ -63,7 +75,7 @@ Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
   }
   auto first_holding = [&](const Id* j_begin, const Id* j_end) {
     for (const Id* j = j_begin; j != j_end; ++j) {
-      index.meter.charge(1 + std::min(index.schemas.length(*j), static_cast<std::size_t>(end - begin) * 32));
+      index.meter.charge(holds_cost(index.schemas.length(*j), static_cast<std::size_t>(end - begin)));
       if (schema_holds(index.schemas, *j, begin, end)) return *j;
     }
     return kNone;
@@ -77,7 +89,7 @@ Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
   auto range = std::equal_range(index.pairs.begin(), index.pairs.end(), std::make_pair(key, Id{0}),
                                 [](const auto& x, const auto& y) { return x.first < y.first; });
   for (auto it = range.first; it != range.second; ++it) {
-    index.meter.charge(1 + index.schemas.length(it->second));
+    index.meter.charge(holds_cost(index.schemas.length(it->second), static_cast<std::size_t>(end - begin)));
     if (schema_holds(index.schemas, it->second, begin, end)) return it->second;
   }
   return first_holding(index.wide_by_attribute.begin(rarest), index.wide_by_attribute.end(rarest));
@@ -98,9 +110,10 @@ std::vector<Id> lines_needing_closure(SchemaIndex& schema_index, const IdLists& 
     std::set_union(lhs.begin(i), lhs.end(i), rhs.begin(i), rhs.end(i), std::back_inserter(both_sides));
     const Id* first = both_sides.data();
     const Id* last = first + both_sides.size();
-    schema_index.meter.charge(2 * both_sides.size() +
-                              (i < schema_index.schemas.size() ? schema_index.schemas.length(i) : 0) +
-                              (last_holder != kNone ? schema_index.schemas.length(last_holder) : 0));
+    schema_index.meter.charge(
+        2 * both_sides.size() +
+        (i < schema_index.schemas.size() ? holds_cost(schema_index.schemas.length(i), both_sides.size()) : 0) +
+        (last_holder != kNone ? holds_cost(schema_index.schemas.length(last_holder), both_sides.size()) : 0));
     if (i < schema_index.schemas.size() && schema_holds(schema_index.schemas, i, first, last)) {
       last_holder = static_cast<Id>(i);
     } else if (last_holder == kNone || !schema_holds(schema_index.schemas, last_holder, first, last)) {

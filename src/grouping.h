@@ -51,6 +51,7 @@ struct Groups {
   std::vector<GroupState> state;
   std::vector<char> reached;  // per group, once done: all targets reached
   std::vector<char> reusable;  // per group: another closure may reach X' (worth storing)
+  std::vector<Id> waypoint_of;  // per attribute: its waypoint group, or kNone; sized on first use
   std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
   IdLists memos;              // live attributes, ascending
   std::size_t memo_budget = 0;

@@ -214,6 +214,32 @@ KnownIndex index_known(const TestSetup& setup, const std::vector<char>& embedded
   return known;
 }
 
+// Gives the attribute `a`, which the growth of group g derived first, a
+// group of its own, X' = {a} with no lines, and grows it towards g's targets
+// and stores it (unless `a` has one already). Every later closure that
+// joins `a` fires its node and looks its targets up in what it stored: when
+// many groups enter one long chain through one attribute, each pays for the
+// chain once in all, not once per group. Its closure lies within g's, so
+// it costs at most what g's growth cost.
+void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+                  GrowthScratch& scratch, Id g, Id a) {
+  if (groups.waypoint_of.empty()) groups.waypoint_of.assign(inputs.on_left_side.size(), kNone);
+  if (groups.waypoint_of[a] != kNone) return;
+  inputs.meter.charge(8);
+  Grouping& grouping = groups.grouping;
+  const auto w = static_cast<Id>(grouping.keys.size());
+  grouping.keys.ids.push_back(a);
+  grouping.keys.starts.push_back(static_cast<Id>(grouping.keys.ids.size()));
+  grouping.lines.starts.push_back(grouping.lines.starts.back());
+  groups.state.push_back(GroupState::kDone);
+  groups.reached.push_back(1);  // it has no lines to report
+  groups.memo.push_back(kNone);
+  groups.reusable.push_back(1);
+  groups.waypoint_of[a] = w;
+  const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, w, Goal::kTargets, /*may_demand=*/false, g);
+  if (r.z_grown && r.reached) store_group_closure(groups, known, scratch, inputs.on_left_side, inputs.meter, w, true);
+}
+
 // Settles group g, growing first every group it demands (step 5). Returns
 // false when some group settled on the way has a target it does not reach.
 bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
@@ -224,7 +250,7 @@ bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
   while (!stack.empty()) {
     const Id top = stack.back();
     const Goal goal = stack.size() > 1 ? Goal::kFixpoint : Goal::kTargets;
-    const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, top, goal, /*may_demand=*/true);
+    const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, top, goal, /*may_demand=*/true, top);
     if (r.demanded != kNone) {
       groups.state[r.demanded] = GroupState::kOnStack;
       stack.push_back(r.demanded);
@@ -235,6 +261,10 @@ bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
     }
     groups.state[top] = GroupState::kDone;
     groups.reached[top] = r.reached;
+    if (stack.size() == 1 && r.z_grown && r.reached && r.first_derived != kNone &&
+        scratch.z.members.size() >= inputs.options.waypoint_closure) {
+      add_waypoint(inputs, shortcuts, known, groups, scratch, top, r.first_derived);
+    }
     all_reached = all_reached && r.reached;
     stack.pop_back();
   }
@@ -280,7 +310,7 @@ bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const 
   std::vector<Id> z;
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
     if (groups.reached[g]) continue;
-    grow_z(inputs, shortcuts, known, groups, scratch, g, Goal::kReport, /*may_demand=*/false);
+    grow_z(inputs, shortcuts, known, groups, scratch, g, Goal::kReport, /*may_demand=*/false, g);
     for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
       meter.charge(2 * (scratch.z.members.size() + lhs.length(*i)) + rhs.length(*i));
       z = scratch.z.members;

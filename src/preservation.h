@@ -62,6 +62,11 @@ struct EngineOptions {
   // A closure checks its node's sinks one by one while they are at most
   // this many times the watched sinks; past it, it looks the watched up.
   std::size_t sink_scan_ratio = 8;
+  // A group whose growth joined at least waypoint_closure attributes gets a
+  // waypoint: the first attribute its closure derived, grown on its own
+  // towards the same targets and stored, so that later groups that pass
+  // through it look the targets up there.
+  std::size_t waypoint_closure = 32;
 };
 
 // Returns whether the decomposition `schemas` preserves every dependency

@@ -85,13 +85,14 @@ namespace {
 class ZGrowth {
  public:
   ZGrowth(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
-          GrowthScratch& scratch, Id g, Goal goal, bool may_demand)
+          GrowthScratch& scratch, Id g, Goal goal, bool may_demand, Id targets_of)
       : inputs_(inputs),
         shortcuts_(shortcuts),
         known_(known),
         groups_(groups),
         scratch_(scratch),
         g_(g),
+        targets_of_(targets_of),
         may_demand_(may_demand),
         stop_at_targets_(goal == Goal::kTargets),
         sinks_(goal == Goal::kReport ? SinkMode::kAll : SinkMode::kWatched),
@@ -99,9 +100,14 @@ class ZGrowth {
         x_end_(groups.grouping.keys.end(g)) {}
 
   // Runs the growth: steps 3 to 6 of the overview in preservation.cpp.
-  GrowthResult run();
+  GrowthResult run() {
+    GrowthResult result = grow();
+    result.first_derived = first_derived_;
+    return result;
+  }
 
  private:
+  GrowthResult grow();
   bool collect_targets();
   bool targets_in_memo(Id memo);
   bool joined(Id a);
@@ -117,6 +123,7 @@ class ZGrowth {
   Groups& groups_;                 // the groups, their states and stored closures
   GrowthScratch& scratch_;         // Z, C, closure_F(T) and the schema queue
   const Id g_;                     // the group grown
+  const Id targets_of_;            // the group whose targets it grows towards
   const bool may_demand_;          // may stop to name a pending group to grow first
   const bool stop_at_targets_;     // the goal is the targets, not the fixpoint
   const SinkMode sinks_;           // which sinks closures join
@@ -125,6 +132,7 @@ class ZGrowth {
   std::size_t missing_ = 0;        // targets not yet in Z
   bool counting_schemas_ = false;  // gain_count is live: Z's gains update it
   bool found_in_memo_ = false;     // a stored closure of a group within Z holds the targets
+  Id first_derived_ = kNone;       // the first attribute on a left side joined beyond X'
 };
 
 // Collects the targets: Y \ X over the group's lines, the sinks among them
@@ -137,7 +145,7 @@ bool ZGrowth::collect_targets() {
   bool hopeless = false;
   const Grouping& grouping = groups_.grouping;
   inputs_.meter.charge(1 + grouping.keys.length(g_));
-  for (const Id* i = grouping.lines.begin(g_); i != grouping.lines.end(g_); ++i) {
+  for (const Id* i = grouping.lines.begin(targets_of_); i != grouping.lines.end(targets_of_); ++i) {
     inputs_.meter.charge(1 + inputs_.rhs.length(*i));
     for (const Id* b = inputs_.rhs.begin(*i); b != inputs_.rhs.end(*i); ++b) {
       if (std::binary_search(inputs_.lhs.begin(*i), inputs_.lhs.end(*i), *b) || !s.in_target.add(*b)) continue;
@@ -166,6 +174,9 @@ bool ZGrowth::targets_in_memo(Id memo) {
 // counted, requeues the schemas whose T grew. Returns whether to stop.
 bool ZGrowth::joined(Id a) {
   if (scratch_.in_target.contains(a)) --missing_;
+  if (first_derived_ == kNone && inputs_.on_left_side[a] && !std::binary_search(x_begin_, x_end_, a)) {
+    first_derived_ = a;
+  }
   if (counting_schemas_ && scratch_.c.reached.contains(a)) {
     // a was gainable: its schemas have one gainable attribute fewer, and
     // those that still have some look again, since their T grew.
@@ -264,7 +275,7 @@ bool ZGrowth::visit_schema(Id j, Hooks& z_hooks) {
   return advance_closure(known_.index, s.z, z_hooks);
 }
 
-GrowthResult ZGrowth::run() {
+GrowthResult ZGrowth::grow() {
   GrowthResult result;
   const bool hopeless = collect_targets();
   if (stop_at_targets_ && hopeless) return result;
@@ -321,8 +332,8 @@ GrowthResult ZGrowth::run() {
 }  // namespace
 
 GrowthResult grow_z(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
-                    GrowthScratch& scratch, Id g, Goal goal, bool may_demand) {
-  return ZGrowth(inputs, shortcuts, known, groups, scratch, g, goal, may_demand).run();
+                    GrowthScratch& scratch, Id g, Goal goal, bool may_demand, Id targets_of) {
+  return ZGrowth(inputs, shortcuts, known, groups, scratch, g, goal, may_demand, targets_of).run();
 }
 
 void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch& scratch,

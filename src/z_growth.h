@@ -30,6 +30,7 @@ struct GrowthResult {
   bool complete = false;  // Z is the fixpoint closure_G(X') (live part at least)
   Id demanded = kNone;    // a group to grow first; the growth was abandoned
   bool z_grown = false;   // the scratch's Z is this growth's (not settled by words alone)
+  Id first_derived = kNone;  // the first attribute on a left side that Z joined beyond X'
 };
 
 // Scratch of growths, reused from group to group.
@@ -123,10 +124,11 @@ Id pending_group_within_z(Groups& groups, std::size_t attribute_count, std::size
                           GrowthScratch& scratch, Id g);
 
 // Grows Z for group g by steps 3 to 6 of the overview in preservation.cpp,
-// towards `goal`. When `may_demand` and the growth fires the node of a
+// towards `goal`, with the targets of group `targets_of` (g itself, unless
+// g is a waypoint). When `may_demand` and the growth fires the node of a
 // pending group, it stops and names that group in `demanded`.
 GrowthResult grow_z(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
-                    GrowthScratch& scratch, Id g, Goal goal, bool may_demand);
+                    GrowthScratch& scratch, Id g, Goal goal, bool may_demand, Id targets_of);
 
 // Stores what group g's growth proved, within the budget: the live part of
 // Z, and the group's targets when `reached` (every one lies in closure_G(X'),

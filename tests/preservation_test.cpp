@@ -52,6 +52,7 @@ EngineOptions tiny_limits() {
   options.memo_budget_per_id = 0;
   options.budget_fixed = 3;
   options.sink_scan_ratio = 0;
+  options.waypoint_closure = 1;
   return options;
 }
 
@@ -66,10 +67,19 @@ EngineOptions tiny_grant() {
   return options;
 }
 
+// The accelerated path alone, storing a waypoint after every growth that
+// derived anything, with room to store them all.
+EngineOptions waypoints_everywhere() {
+  EngineOptions options = accelerated_only();
+  options.waypoint_closure = 1;
+  return options;
+}
+
 // The option sets every differential check runs.
 const EngineOptions kOptionSets[] = {EngineOptions{}, accelerated_only(), without_words(), tiny_limits(),
-                                     tiny_grant()};
-const char* const kOptionNames[] = {"defaults", "accelerated only", "without words", "tiny limits", "tiny grant"};
+                                     tiny_grant(), waypoints_everywhere()};
+const char* const kOptionNames[] = {"defaults",   "accelerated only", "without words",
+                                    "tiny limits", "tiny grant",       "waypoints everywhere"};
 
 bool reference_verdict(const std::string& text) {
   Decomposition r;
@@ -351,20 +361,45 @@ std::string derived_chain_input(int n) {
   return text;
 }
 
+// n entries E_j -> K0 into one chain K0 -> ... -> K(n/4) -> W held by one
+// wide schema, and the derived E_j -> W: every group enters the chain
+// through K0 and reaches W only at its end.
+std::string entries_into_one_chain_input(int n) {
+  const int links = n / 4;
+  std::string text;
+  for (int m = 0; m <= links; ++m) text += "K" + std::to_string(m) + ",";
+  text += "W\n";
+  for (int j = 0; j < n; ++j) text += "E" + std::to_string(j) + ",K0\n";
+  text += "\n";
+  for (int m = 0; m < links; ++m) text += "K" + std::to_string(m) + "->K" + std::to_string(m + 1) + "\n";
+  text += "K" + std::to_string(links) + "->W\n";
+  for (int j = 0; j < n; ++j) text += "E" + std::to_string(j) + "->K0\nE" + std::to_string(j) + "->W\n";
+  return text;
+}
+
 }  // namespace
 
-// The groups are settled from the end of the chain, and each finds what the
-// next link's growth stored: work linear in the input, where walking the
-// chain once per group costs n^2 / 2 steps (about 200 per id at n = 4000).
-TEST(EngineWorkTest, ChainOfDerivedDependenciesCostsLinearWork) {
-  for (int n : {500, 4000}) {
-    const ParsedInput input = parse_text(derived_chain_input(n));
-    const std::size_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size();
-    for (std::size_t o = 0; o < 2; ++o) {
-      EngineWork work;
-      EXPECT_TRUE(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, kOptionSets[o], &work));
-      EXPECT_EQ(work.winner, Winner::kAccelerated) << kOptionNames[o] << ", n = " << n;
-      EXPECT_LE(work.total(), 30 * ids) << kOptionNames[o] << ", n = " << n;
+// Shapes where groups share a long closure: the groups are settled from the
+// end of a chain, and a group that enters a chain through one attribute
+// leaves a waypoint there, so each finds what an earlier growth stored: work
+// linear in the input, where walking the chain once per group costs about
+// n^2 / 2 steps (hundreds per id at n = 4000).
+TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
+  struct Case {
+    const char* name;
+    std::string (*input)(int);
+  };
+  const Case cases[] = {{"derived chain", derived_chain_input}, {"entries into one chain", entries_into_one_chain_input}};
+  for (const Case& c : cases) {
+    for (int n : {500, 4000}) {
+      const ParsedInput input = parse_text(c.input(n));
+      const std::size_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size();
+      for (std::size_t o = 0; o < 2; ++o) {
+        EngineWork work;
+        EXPECT_TRUE(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, kOptionSets[o], &work));
+        EXPECT_EQ(work.winner, Winner::kAccelerated) << c.name << ", " << kOptionNames[o] << ", n = " << n;
+        EXPECT_LE(work.total(), 30 * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
+      }
     }
   }
 }
