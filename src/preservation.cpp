@@ -46,7 +46,11 @@
 //     otherwise), and K gets a node X' with nothing on its right: a later
 //     closure under K that fires it holds X', hence all of that closure, and
 //     looks its targets up there. So a chain of derived dependencies
-//     A_i -> A_n costs constant work per line, not the rest of the chain. When K alone did not settle a growth and Z holds the
+//     A_i -> A_n costs constant work per line, not the rest of the chain.
+//     And a group whose Z grew long gets a waypoint: the first attribute its
+//     closure derived becomes a group of its own with no lines, grown towards
+//     the same targets and stored, so that the many groups that enter one
+//     long chain through one attribute pay for the chain once in all. When K alone did not settle a growth and Z holds the
 //     X' of a group not yet done (found through an index from attributes to
 //     groups), the growth steps aside: that group is grown to its fixpoint
 //     and stored, and the growth starts again (each group is stored at most
