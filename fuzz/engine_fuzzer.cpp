@@ -64,10 +64,13 @@ EngineOptions tiny_options(std::uint8_t pick) {
   return options;
 }
 
-bool same_lost(const std::vector<LostDependency>& a, const std::vector<LostDependency>& b) {
+bool same_lost(const IdLists& lhs, const std::vector<LostDependency>& a, const std::vector<LostDependency>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].index != b[i].index || a[i].reached != b[i].reached) return false;
+    if (a[i].index != b[i].index ||
+        reached_of(*a[i].reached_part, lhs, a[i].index) != reached_of(*b[i].reached_part, lhs, b[i].index)) {
+      return false;
+    }
   }
   return true;
 }
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const EngineOptions option_sets[] = {EngineOptions{}, tiny_options(size > 1 ? data[1] : 0)};
   for (const EngineOptions& options : option_sets) {
     if (preserves(n, input.schemas, input.lhs, input.rhs, options) != expected.empty()) std::abort();
-    if (!same_lost(lost_dependencies(n, input.schemas, input.lhs, input.rhs, options), expected)) std::abort();
+    if (!same_lost(input.lhs, lost_dependencies(n, input.schemas, input.lhs, input.rhs, options), expected)) std::abort();
   }
   if (size <= kReferenceInput) {
     Decomposition r;

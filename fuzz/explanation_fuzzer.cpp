@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!missing.empty()) {
       if (next_lost == lost.size()) std::abort();
       const LostExplanation& l = lost[next_lost++];
-      if (l.index != i || names_of(input, l.reached) != z || names_of(input, l.missing) != missing) std::abort();
+      if (l.index != i || names_of(input, reached_of(*l.reached_part, input.lhs, l.index)) != z || names_of(input, l.missing) != missing) std::abort();
     }
     const GrowthTrace trace = trace_growth(n, input.schemas, input.lhs, input.rhs, i, 1000);
     if (trace.truncated || names_of(input, trace.reached) != z || names_of(input, trace.missing) != missing) {

@@ -10,6 +10,7 @@
 #include "decomposition_text.h"
 #include "finding_text.h"
 #include "natural_order.h"
+#include "plain_growth.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void write_lost_section(std::ostream& out, const ParsedInput& input, const std::
   for (std::size_t k = 0; k < lost.size() && k < options.max_lost; ++k) {
     const LostExplanation& l = lost[k];
     out << dependency_heading(input, l.index, first_dependency_line, options) << "\n  Z = "
-        << braced(input, l.reached, options) << "\n  Missing: " << braced(input, l.missing, options) << '\n';
+        << braced(input, reached_of(*l.reached_part, input.lhs, l.index), options) << "\n  Missing: " << braced(input, l.missing, options) << '\n';
   }
   if (lost.size() > options.max_lost) {
     out << "... and " << lost.size() - options.max_lost << " more lost dependencies.\n";
@@ -187,7 +188,7 @@ void write_explanation(std::ostream& out, std::string_view text, const ParsedInp
           << " lost dependencies.\n";
     }
     lost_for_repair.reserve(lost.size());
-    for (const LostExplanation& one : lost) lost_for_repair.push_back(LostDependency{one.index, one.reached});
+    for (const LostExplanation& one : lost) lost_for_repair.push_back(LostDependency{one.index, one.reached_part});
   }
   out << '\n';
   const DecompositionAnswers answers = answer_decomposition(input, lost_for_repair, options.decomposition);

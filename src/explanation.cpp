@@ -205,8 +205,8 @@ std::vector<LostExplanation> explain_lost(std::size_t attribute_count, const IdL
   std::vector<LostExplanation> explained;
   explained.reserve(lost.size());
   for (LostDependency& l : lost) {
-    std::vector<Id> missing = set_minus(rhs.begin(l.index), rhs.end(l.index), l.reached);
-    explained.push_back(LostExplanation{l.index, std::move(l.reached), std::move(missing)});
+    std::vector<Id> missing = missing_of(*l.reached_part, lhs, rhs, l.index);
+    explained.push_back(LostExplanation{l.index, std::move(l.reached_part), std::move(missing)});
   }
   return explained;
 }

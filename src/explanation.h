@@ -6,15 +6,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "attribute_set.h"
+#include "plain_growth.h"
 
-// One dependency that the decomposition does not preserve.
+// One dependency that the decomposition does not preserve. Its Z, the
+// closure of its left side under the projections, is that left side with
+// `reached_part`, shared by the lost lines of one growth: reached_of in
+// plain_growth.h builds it.
 struct LostExplanation {
-  std::size_t index;                   // position of the dependency in the input
-  std::vector<std::uint32_t> reached;  // Z: closure of its left side under the projections, ascending ids
-  std::vector<std::uint32_t> missing;  // right-side ids outside Z, ascending; never empty
+  std::size_t index;                                                // position of the dependency in the input
+  std::shared_ptr<const std::vector<std::uint32_t>> reached_part;  // ascending ids
+  std::vector<std::uint32_t> missing;                               // right-side ids outside Z, ascending; never empty
 };
 
 // Returns every dependency lhs[i] -> rhs[i] that `schemas` does not preserve,

@@ -3,6 +3,7 @@
 #include "plain_growth.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <random>
 
@@ -171,8 +172,8 @@ void PlainTest::feed(Id schema, Id a) {
 // returns whether there were none.
 bool PlainTest::finish_group() {
   if (missing_targets_ == 0) return true;
-  std::vector<Id> z = z_;
-  std::sort(z.begin(), z.end());
+  auto z = std::make_shared<std::vector<Id>>(z_);
+  std::sort(z->begin(), z->end());
   for (const Id* line = lines_of_node_.begin(group_); line != lines_of_node_.end(group_); ++line) {
     const bool kept = std::all_of(rhs_.begin(*line), rhs_.end(*line), [&](Id b) { return in_z_.contains(b); });
     if (!kept) lost_.push_back(LostDependency{*line, z});
@@ -220,4 +221,22 @@ std::vector<LostDependency> plain_lost_dependencies(std::size_t attribute_count,
   test.run(~std::uint64_t{0});
   if (work != nullptr) *work = test.work();
   return test.lost();
+}
+
+std::vector<std::uint32_t> reached_of(const std::vector<std::uint32_t>& part, const IdLists& lhs, std::size_t index) {
+  std::vector<std::uint32_t> z;
+  z.reserve(part.size() + lhs.length(index));
+  std::set_union(part.begin(), part.end(), lhs.begin(index), lhs.end(index), std::back_inserter(z));
+  return z;
+}
+
+std::vector<std::uint32_t> missing_of(const std::vector<std::uint32_t>& part, const IdLists& lhs, const IdLists& rhs,
+                                      std::size_t index) {
+  std::vector<std::uint32_t> missing;
+  for (const std::uint32_t* b = rhs.begin(index); b != rhs.end(index); ++b) {
+    if (!std::binary_search(part.begin(), part.end(), *b) && !std::binary_search(lhs.begin(index), lhs.end(index), *b)) {
+      missing.push_back(*b);
+    }
+  }
+  return missing;
 }

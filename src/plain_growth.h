@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "attribute_set.h"
@@ -15,11 +16,24 @@
 #include "stamp_set.h"
 #include "work_meter.h"
 
-// One dependency that the decomposition does not preserve.
+// One dependency that the decomposition does not preserve. Its Z, the
+// closure of lhs[index] under the projections, is lhs[index] together with
+// `reached_part`, which all lost lines of one growth share: thousands of
+// lost lines with one long Z hold one copy of it, not one each.
 struct LostDependency {
-  std::size_t index;                   // position of the dependency in lhs/rhs
-  std::vector<std::uint32_t> reached;  // Z: closure of lhs[index] under the projections, ascending ids
+  std::size_t index;                                                // position of the dependency in lhs/rhs
+  std::shared_ptr<const std::vector<std::uint32_t>> reached_part;  // ascending ids
 };
+
+// Returns Z of lost dependency `index`: `part` (ascending) with lhs[index],
+// ascending. O(|part| + |lhs[index]|).
+std::vector<std::uint32_t> reached_of(const std::vector<std::uint32_t>& part, const IdLists& lhs, std::size_t index);
+
+// Returns the ids of rhs[index] outside `part` (ascending) and lhs[index],
+// ascending: empty when the dependency holds in Z. O(|rhs[index]|
+// (log |part| + log |lhs[index]|)).
+std::vector<std::uint32_t> missing_of(const std::vector<std::uint32_t>& part, const IdLists& lhs, const IdLists& rhs,
+                                      std::size_t index);
 
 // Where a plain test stands.
 enum class PlainStatus : std::uint8_t { kPaused, kPreserved, kLost };

@@ -311,17 +311,16 @@ bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const 
   // Every line of a group that missed a target is checked against the
   // group's whole Z (all sinks joined) plus its own left side, which X' left
   // out: closure_G(X) = X u closure_G(X').
-  std::vector<Id> z;
+  // The group's Z is sorted and kept once, shared by its lost lines.
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
     if (groups.reached[g]) continue;
     grow_z(inputs, shortcuts, known, groups, scratch, g, Goal::kReport, /*may_demand=*/false, g);
+    meter.charge(2 * scratch.z.members.size());
+    auto z = std::make_shared<std::vector<Id>>(scratch.z.members);
+    std::sort(z->begin(), z->end());
     for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
-      meter.charge(2 * (scratch.z.members.size() + lhs.length(*i)) + rhs.length(*i));
-      z = scratch.z.members;
-      z.insert(z.end(), lhs.begin(*i), lhs.end(*i));
-      std::sort(z.begin(), z.end());
-      z.erase(std::unique(z.begin(), z.end()), z.end());
-      if (!std::includes(z.begin(), z.end(), rhs.begin(*i), rhs.end(*i))) lost.push_back(LostDependency{*i, z});
+      meter.charge(1 + 2 * rhs.length(*i) + lhs.length(*i));
+      if (!missing_of(*z, lhs, rhs, *i).empty()) lost.push_back(LostDependency{*i, z});
     }
   }
   std::sort(lost.begin(), lost.end(),

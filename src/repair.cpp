@@ -97,10 +97,7 @@ Repair repair_decomposition(std::size_t attribute_count, const IdLists& schemas,
   ClosureIndex f(attribute_count, lhs, rhs);
   std::vector<std::pair<IdVector, Id>> needed;
   for (const LostDependency& l : lost) {
-    IdVector missing;
-    std::set_difference(rhs.begin(l.index), rhs.end(l.index), l.reached.begin(), l.reached.end(),
-                        std::back_inserter(missing));
-    for (Id a : missing) {
+    for (Id a : missing_of(*l.reached_part, lhs, rhs, l.index)) {
       needed.emplace_back(reduce_left_side(f, IdVector(lhs.begin(l.index), lhs.end(l.index)), a), a);
       if (f.work() > options.work) {
         repair.state = RepairState::kTooLarge;

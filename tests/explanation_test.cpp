@@ -31,7 +31,7 @@ std::string lost_text(const std::string& text) {
   const ParsedInput input = parse_text(text);
   std::string out;
   for (const LostExplanation& l : explain_lost(input.names.size(), input.schemas, input.lhs, input.rhs)) {
-    out += std::to_string(l.index) + ": Z=" + braced(input, l.reached) + " missing=" + braced(input, l.missing) + "\n";
+    out += std::to_string(l.index) + ": Z=" + braced(input, reached_of(*l.reached_part, input.lhs, l.index)) + " missing=" + braced(input, l.missing) + "\n";
   }
   return out;
 }
@@ -152,7 +152,7 @@ TEST(ExplainLostTest, AgreesWithReferenceOnRandomInputs) {
         ASSERT_LT(next_lost, lost.size()) << where;
         const LostExplanation& l = lost[next_lost++];
         ASSERT_EQ(l.index, i) << where;
-        EXPECT_EQ(written(name_set(input, l.reached)), written(z)) << where;
+        EXPECT_EQ(written(name_set(input, reached_of(*l.reached_part, input.lhs, l.index))), written(z)) << where;
         EXPECT_EQ(written(name_set(input, l.missing)), written(missing)) << where;
         ++lost_total;
       }

@@ -21,7 +21,7 @@ std::string lost_text(const ParsedInput& input, const std::vector<LostDependency
   std::string out;
   for (const LostDependency& l : lost) {
     AttributeSet z;
-    for (std::uint32_t a : l.reached) z.insert(std::string(input.names[a]));
+    for (std::uint32_t a : reached_of(*l.reached_part, input.lhs, l.index)) z.insert(std::string(input.names[a]));
     out += std::to_string(l.index) + ": " + written(z) + "\n";
   }
   return out;

@@ -133,7 +133,7 @@ std::string fast_lost_text(const std::string& text, const EngineOptions& options
   for (const LostDependency& lost :
        lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options)) {
     AttributeSet z;
-    for (std::uint32_t a : lost.reached) z.insert(std::string(input.names[a]));
+    for (std::uint32_t a : reached_of(*lost.reached_part, input.lhs, lost.index)) z.insert(std::string(input.names[a]));
     out += std::to_string(lost.index) + ": " + written(z) + "\n";
   }
   return out;

@@ -273,7 +273,7 @@ EMSCRIPTEN_KEEPALIVE int fdp_rows(Session* session, int lost_only, std::size_t o
       }
       const LostExplanation& l = session->lost[lost_at];
       json += ",\"lost\":true,\"reached\":";
-      append_set(json, in, l.reached, cap);
+      append_set(json, in, reached_of(*l.reached_part, in.lhs, l.index), cap);
       json += ",\"missing\":";
       append_set(json, in, l.missing, cap);
       json += '}';
