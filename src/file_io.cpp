@@ -133,6 +133,8 @@ int StepFaults::next(WriteStep step) {
   return 0;
 }
 
+const char kInputRefused[] = "is the input file; refusing to overwrite it";
+
 std::string errno_text(int error) { return std::strerror(error); }
 
 bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes, std::string& error) {

@@ -25,7 +25,6 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 // _read and _write take an unsigned count and return int.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-const std::string kInputRefused = "is the input file; refusing to overwrite it";
 
 int open_file(const wchar_t* path, int flags, int mode = 0) { return _wopen(path, flags | _O_BINARY, mode); }
 

@@ -36,6 +36,9 @@ class StepFaults {
   int calls_[8] = {};  // per WriteStep
 };
 
+// The reason given when the output is found to be the input file.
+extern const char kInputRefused[];
+
 // Returns the text of errno value `error`.
 std::string errno_text(int error);
 
