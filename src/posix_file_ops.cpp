@@ -28,23 +28,39 @@ ssize_t read_at(int fd, char* data, std::size_t size, off_t offset) {
   }
 }
 
-int lock_whole_file(int fd, short type) {
+namespace {
+
+// Sets a lock of `type` (F_WRLCK or F_UNLCK) on the whole of `fd`, as `mode`
+// says. Returns 0, kLockBusy, or an errno value; 0 where there are no locks.
+int set_lock(int fd, short type, LockMode mode) {
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLKW
+  const int ofd_command = mode == LockMode::kWait ? F_OFD_SETLKW : F_OFD_SETLK;
   for (;;) {
-    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return 0;
+    if (::fcntl(fd, ofd_command, &lock) == 0) return 0;
     if (errno != EINTR) break;
   }
+  if (errno == EAGAIN || errno == EACCES) return kLockBusy;
   if (errno != EINVAL) return errno == ENOLCK || errno == EOPNOTSUPP ? 0 : errno;
 #endif
+  const int command = mode == LockMode::kWait ? F_SETLKW : F_SETLK;
   for (;;) {
-    if (::fcntl(fd, F_SETLKW, &lock) == 0) return 0;
+    if (::fcntl(fd, command, &lock) == 0) return 0;
     if (errno != EINTR) break;
   }
+  if (errno == EAGAIN || errno == EACCES) return kLockBusy;
   return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL ? 0 : errno;
 }
+
+}  // namespace
+
+int lock_whole_file(int fd, const ReplaceOptions& options) {
+  return take_lock([fd](LockMode mode) { return set_lock(fd, F_WRLCK, mode); }, options);
+}
+
+void unlock_whole_file(int fd) { (void)set_lock(fd, F_UNLCK, LockMode::kWait); }
 
 int copy_contents(int from, int to, std::vector<char>& buffer, StepFaults& faults, WriteStep step) {
   off_t offset = 0;

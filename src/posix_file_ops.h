@@ -20,11 +20,15 @@ int write_all(int fd, const char* data, std::size_t size, off_t offset = -1);
 // the count (0 at the end) or -1 with errno set.
 ssize_t read_at(int fd, char* data, std::size_t size, off_t offset);
 
-// Holds (`type` F_WRLCK) or lets go of (F_UNLCK) an advisory lock on the
-// whole of `fd` (an open file description lock where the system has them, so
-// that runs in one process exclude each other too), waiting for it. Where
-// the file system has no locks, goes on without. Returns 0 or an errno value.
-int lock_whole_file(int fd, short type);
+// Holds an advisory write lock on the whole of `fd` (an open file
+// description lock where the system has them, so that runs in one process
+// exclude each other too), waiting for it as take_lock says with `options`.
+// Where the file system has no locks, goes on without. Returns 0 or an errno
+// value.
+int lock_whole_file(int fd, const ReplaceOptions& options);
+
+// Lets go of the lock lock_whole_file took on `fd`.
+void unlock_whole_file(int fd);
 
 // Copies every byte of `from` (read at offsets from 0) to `to` (written at
 // the same offsets), failing the writes that `faults` says for `step`. Does

@@ -25,7 +25,7 @@ ReplaceResult write_to_descriptor(int fd, std::vector<char>& buffer, const std::
   }
   const bool regular = S_ISREG(st.st_mode);
   if (regular) {
-    if (const int error = lock_whole_file(fd, F_WRLCK)) {
+    if (const int error = lock_whole_file(fd, options)) {
       result.error = errno_text(error);
       return result;
     }
@@ -36,7 +36,7 @@ ReplaceResult write_to_descriptor(int fd, std::vector<char>& buffer, const std::
   const int error = write_stream(sink, buffer, write);
   // Bytes past the old end are the new output's alone: they can go again.
   if (error != 0 && regular && position >= st.st_size) (void)::ftruncate(fd, position);
-  if (regular) lock_whole_file(fd, F_UNLCK);
+  if (regular) unlock_whole_file(fd);
   result.written = error == 0;
   if (error != 0) result.error = errno_text(error);
   return result;

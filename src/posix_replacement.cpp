@@ -215,7 +215,7 @@ int RegularReplacement::overwrite_from(int source, off_t size, WriteStep step) {
 }
 
 int RegularReplacement::write_in_place() {
-  if (const int error = lock_whole_file(output_.get(), F_WRLCK)) return error;
+  if (const int error = lock_whole_file(output_.get(), options_)) return error;
   struct stat st;
   if (::fstat(output_.get(), &st) != 0) return errno;
   old_size_ = st.st_size;
@@ -274,7 +274,7 @@ ReplaceResult RegularReplacement::run(const std::function<void(std::ostream&)>& 
   bool in_place_failed = false;  // whether the old bytes were at stake when it failed
   if (error == 0 && can_rename()) {
     // Runs that replace one output wait for each other here.
-    if (target_.exists) error = lock_whole_file(output_.get(), F_WRLCK);
+    if (target_.exists) error = lock_whole_file(output_.get(), options_);
     if (error == 0) error = rename_over();
     const bool refused = error == EBUSY || error == EXDEV || error == EPERM || error == EACCES || error == EROFS ||
                          error == ETXTBSY;

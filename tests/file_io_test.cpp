@@ -7,18 +7,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #ifdef __linux__
@@ -213,6 +223,104 @@ TEST(ReplaceFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"output.txt"}) << c.name;
   }
   std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// A lock on a whole file taken the way another run of the tool takes it, on
+// a handle of its own; dropping it closes the handle.
+class OtherRunsLock {
+ public:
+  explicit OtherRunsLock(const std::filesystem::path& path) {
+#ifdef _WIN32
+    handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    OVERLAPPED whole = {};
+    held_ = handle_ != INVALID_HANDLE_VALUE &&
+            LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+#else
+    fd_ = ::open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+#endif
+  }
+  ~OtherRunsLock() { drop(); }
+  OtherRunsLock(const OtherRunsLock&) = delete;
+  OtherRunsLock& operator=(const OtherRunsLock&) = delete;
+
+  bool held() const { return held_; }
+  void drop() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+#else
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+}  // namespace
+
+// Another run holds the output's lock: this one writes nothing until it is
+// let go, says once (after the notice delay, set tiny here) that it waits,
+// and then writes its whole output. For both ways a file is replaced.
+TEST(ReplaceFileTest, ARunWaitsForTheLockOfAnotherAndSaysSo) {
+  const struct {
+    const char* name;
+    bool linked;  // a second hard link: written in place
+  } cases[] = {{"renamed over", false}, {"written in place", true}};
+  for (const auto& c : cases) {
+    const auto folder = scratch_path("lock_wait");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "output.txt";
+    const std::string old_bytes(100000, 'o');
+    const std::string new_bytes(150000, 'N');
+    {
+      std::ofstream old(path, std::ios::binary);
+      old << old_bytes;
+    }
+    if (c.linked) std::filesystem::create_hard_link(path, folder / "other.txt");
+    OtherRunsLock other(path);
+    ASSERT_TRUE(other.held()) << c.name;
+
+    std::mutex mutex;
+    std::condition_variable noticed_changed;
+    int notices = 0;
+    ReplaceOptions options;
+    options.lock_notice_after = std::chrono::milliseconds(20);
+    options.on_lock_wait = [&] {
+      std::lock_guard<std::mutex> hold(mutex);
+      ++notices;
+      noticed_changed.notify_all();
+    };
+    ReplaceResult result;
+    std::thread run([&] { result = replace_file(path, [&](std::ostream& out) { out << new_bytes; }, options); });
+    bool noticed = false;
+    {
+      std::unique_lock<std::mutex> hold(mutex);
+      noticed = noticed_changed.wait_for(hold, std::chrono::seconds(20), [&] { return notices > 0; });
+    }
+    EXPECT_TRUE(noticed) << c.name;
+    EXPECT_EQ(read_bytes(path) == old_bytes, true) << c.name << ": written while another run held the lock";
+    other.drop();
+    run.join();
+    EXPECT_TRUE(result.written) << c.name << ": " << result.error;
+    EXPECT_EQ(read_bytes(path) == new_bytes, true) << c.name;
+    EXPECT_EQ(notices, 1) << c.name;
+    std::filesystem::remove_all(folder);
+  }
 }
 
 TEST(DisplayPathTest, ShowsEveryPathOnOneLine) {
