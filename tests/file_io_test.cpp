@@ -654,9 +654,50 @@ TEST(ReplaceFileTest, RenameAddsNoAclTheOutputLacked) {
 #endif
 
 #ifdef _WIN32
+namespace {
+
+// Points the temporary folder (TMP and TEMP, which GetTempPathW reads) at
+// `folder` while it lives, so that a backup or temporary file there is seen.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(const std::filesystem::path& folder) {
+    for (int k = 0; k < 2; ++k) {
+      std::wstring value(32768, L'\0');
+      const DWORD size = GetEnvironmentVariableW(kNames[k], &value[0], static_cast<DWORD>(value.size()));
+      had_[k] = size > 0 && size < value.size();
+      value.resize(had_[k] ? size : 0);
+      previous_[k] = value;
+      SetEnvironmentVariableW(kNames[k], (folder.native() + L"\\").c_str());
+    }
+  }
+  ~TemporaryFolderAt() {
+    for (int k = 0; k < 2; ++k) SetEnvironmentVariableW(kNames[k], had_[k] ? previous_[k].c_str() : nullptr);
+  }
+  TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+  TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+ private:
+  static constexpr const wchar_t* kNames[2] = {L"TMP", L"TEMP"};
+  std::wstring previous_[2];
+  bool had_[2] = {false, false};
+};
+
+// Returns the names in `folder` that the tool's temporary and backup files have.
+std::vector<std::string> leftovers_in(const std::filesystem::path& folder) {
+  std::vector<std::string> left;
+  for (const std::string& name : names_in(folder)) {
+    if (name.find(".fdpreserve-") != std::string::npos) left.push_back(name);
+  }
+  return left;
+}
+
+}  // namespace
+
 // The Windows file layer, step by step: a fault in each step of the rename
 // and of the in-place write (a second hard link) keeps the old output's bytes
-// and leaves no temporary or backup file; a failed restore names
+// and leaves no temporary or backup file, beside it or in the temporary
+// folder; a backup refused beside the output is made in the temporary
+// folder; with no backup anywhere nothing is written; a failed restore names
 // the backup, which holds the old bytes.
 TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
   const std::string old_bytes(200000, 'o');
@@ -666,22 +707,33 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
     const char* name;
     bool linked;
     std::vector<InjectedFault> faults;
+    bool written;
     bool restore_fails;
+    const char* message;  // part of the message; "" for none
   } cases[] = {
-      {"rename: temporary file write", false, {{S::kTempWrite, 2, ENOSPC}}, false},
-      {"rename: the rename", false, {{S::kRename, 1, EIO}}, false},
-      {"in place: temporary file write", true, {{S::kTempWrite, 1, ENOSPC}}, false},
-      {"in place: the backup", true, {{S::kBackup, 1, EACCES}}, false},
-      {"in place: a backup write", true, {{S::kBackup, 2, ENOSPC}}, false},
-      {"in place: the reserve", true, {{S::kReserve, 1, ENOSPC}}, false},
-      {"in place: an overwrite", true, {{S::kOverwrite, 2, EIO}}, false},
-      {"in place: the truncate", true, {{S::kTruncate, 1, EIO}}, false},
-      {"in place: overwrite and restore", true, {{S::kOverwrite, 2, EIO}, {S::kRestore, 1, EIO}}, true},
+      {"rename: temporary file write", false, {{S::kTempWrite, 2, ENOSPC}}, false, false, "No space left"},
+      {"rename: the rename", false, {{S::kRename, 1, EIO}}, false, false, ""},
+      {"in place: temporary file write", true, {{S::kTempWrite, 1, ENOSPC}}, false, false, "No space left"},
+      {"in place: backup beside refused, made in the temporary folder", true, {{S::kBackup, 1, EACCES}}, true, false,
+       ""},
+      {"in place: a backup write fails beside, made in the temporary folder", true, {{S::kBackup, 2, ENOSPC}}, true,
+       false, ""},
+      {"in place: no backup anywhere", true, {{S::kBackup, 1, EACCES}, {S::kBackup, 2, EROFS}}, false, false,
+       "no copy of the old output could be made"},
+      {"in place: the reserve", true, {{S::kReserve, 1, ENOSPC}}, false, false, ""},
+      {"in place: an overwrite", true, {{S::kOverwrite, 2, EIO}}, false, false, ""},
+      {"in place: the truncate", true, {{S::kTruncate, 1, EIO}}, false, false, ""},
+      {"in place: overwrite and restore", true, {{S::kOverwrite, 2, EIO}, {S::kRestore, 1, EIO}}, false, true,
+       "it is kept in"},
   };
   for (const auto& c : cases) {
     const auto folder = scratch_path("windows_faults");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto temporary = scratch_path("windows_faults_tmp");
+    for (const auto& f : {folder, temporary}) {
+      std::filesystem::remove_all(f);
+      std::filesystem::create_directories(f);
+    }
+    TemporaryFolderAt temporary_folder(temporary);
     const auto path = folder / "output.txt";
     {
       std::ofstream old(path, std::ios::binary);
@@ -694,21 +746,20 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
       for (std::size_t at = 0; at < new_bytes.size(); at += 10000) out << new_bytes.substr(at, 10000);
     };
     const ReplaceResult result = replace_file(path, write, options);
-    EXPECT_FALSE(result.written) << c.name;
+    EXPECT_EQ(result.written, c.written) << c.name << ": " << result.error;
     EXPECT_EQ(result.strategy, c.linked ? WriteStrategy::kInPlace : WriteStrategy::kRename) << c.name;
-    std::vector<std::string> left;
-    for (const std::string& name : names_in(folder)) {
-      if (name.find(".fdpreserve-") != std::string::npos) left.push_back(name);
-    }
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
+    EXPECT_EQ(leftovers_in(temporary), std::vector<std::string>{}) << c.name;
+    const std::vector<std::string> left = leftovers_in(folder);
     if (c.restore_fails) {
       ASSERT_EQ(left.size(), 1u) << c.name;
-      EXPECT_NE(result.error.find("it is kept in"), std::string::npos) << c.name << ": " << result.error;
       EXPECT_EQ(read_bytes(folder / left[0]), old_bytes) << c.name;
     } else {
-      EXPECT_EQ(read_bytes(path), old_bytes) << c.name;
+      EXPECT_EQ(read_bytes(path) == (c.written ? new_bytes : old_bytes), true) << c.name;
       EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
     }
     std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(temporary);
   }
 }
 #endif

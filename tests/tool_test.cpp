@@ -17,7 +17,12 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -633,19 +638,33 @@ TEST(RunToolTest, FilesLargerThanTwoGigabytes) {
 #endif
 
 #ifdef _WIN32
+namespace {
+
+// Returns whether `path` is a symbolic link (a reparse point) itself.
+bool is_windows_link(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace
+
 // A symbolic link stays a link and the file it points to gets the output,
-// as on POSIX systems. Creating links needs a privilege (or developer mode):
-// without it the test is skipped.
+// as on POSIX systems. Creating links needs a privilege or developer mode,
+// and some emulators report a link made without making one: then the test is
+// skipped.
 TEST(RunToolTest, SymbolicLinkOutputKeepsTheLinkOnWindows) {
   ScratchFolder scratch("windows_link");
   write_file("input.txt", kExample);
   write_file("real.out", kPrecious);
-  std::error_code ec;
-  fs::create_symlink("real.out", "link.out", ec);
-  if (ec) GTEST_SKIP() << "cannot create a symbolic link here: " << ec.message();
+  constexpr DWORD kAllowUnprivilegedCreate = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const BOOL made = CreateSymbolicLinkW(L"link.out", L"real.out", kAllowUnprivilegedCreate);
+  if (made == 0 || !is_windows_link(L"link.out")) {
+    GTEST_SKIP() << "cannot create a symbolic link here (CreateSymbolicLinkW returned " << made << ", error "
+                 << GetLastError() << ")";
+  }
   const RunResult r = run({"input.txt", "link.out"});
   EXPECT_EQ(r.status, kExitOk) << r.err;
-  EXPECT_TRUE(fs::is_symlink("link.out"));
+  EXPECT_TRUE(is_windows_link(L"link.out"));
   EXPECT_EQ(read_file("real.out"), kExampleOutput);
 }
 #endif
