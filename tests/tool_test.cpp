@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -401,6 +403,41 @@ TEST(RunToolTest, HardLinkedOutputIsWrittenInPlace) {
   EXPECT_EQ(read_file("other_name.txt"), kExampleOutput);
   EXPECT_EQ(list_folder(scratch.path()),
             (Folder{{"input.txt", kExample}, {"output.txt", kExampleOutput}, {"other_name.txt", kExampleOutput}}));
+}
+
+// Another run holds the output's lock for longer than the second after which
+// a waiting run speaks: this run says so in one line, leaves the output alone
+// until the lock goes, then writes it. (The pause only has to outlast that
+// second; nothing here measures speed.)
+TEST(RunToolTest, ARunWaitingForAnotherRunsLockSaysSoOnce) {
+  ScratchFolder scratch("lock_wait");
+  write_file("input.txt", kExample);
+  write_file("output.txt", kPrecious);
+#ifdef _WIN32
+  HANDLE other = CreateFileW(L"output.txt", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  OVERLAPPED whole = {};
+  ASSERT_NE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole), 0);
+#else
+  const int other = open("output.txt", O_RDWR);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+#endif
+  RunResult r;
+  std::thread waiting([&] { r = run({"input.txt", "output.txt"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(read_file("output.txt"), kPrecious);
+#ifdef _WIN32
+  CloseHandle(other);
+#else
+  close(other);
+#endif
+  waiting.join();
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "fdpreserve: output.txt: waiting for another run that writes this output\n");
+  EXPECT_EQ(read_file("output.txt"), kExampleOutput);
 }
 
 // POSIX only: creating symbolic links needs a privilege on Windows, and
