@@ -19,6 +19,7 @@
 #include <string>
 
 #include "file_io.h"
+#include "windows_cleanup.h"
 #include "write_steps.h"
 
 namespace {
@@ -109,95 +110,6 @@ FinalFile find_final_file(const std::filesystem::path& path) {
   return final;
 }
 
-// The temporary and backup files of the replacement in progress, for the
-// handlers of signals and console events, which run on threads of their own
-// on Windows: the paths sit in static buffers, and every change to the record
-// happens inside `phase`, which a handler enters and never leaves, so that
-// once it has cleaned up nothing new is made or overwritten.
-constexpr std::size_t kMaxTempPath = 32768;
-struct CleanupRecord {
-  wchar_t temp[kMaxTempPath];
-  wchar_t backup[kMaxTempPath];
-  volatile int temp_fd = -1;
-  volatile int backup_fd = -1;
-  volatile int output_fd = -1;       // the output while it is longer than its old size
-  volatile long long old_size = 0;   // and that size
-  volatile std::sig_atomic_t temp_exists = 0;
-  volatile std::sig_atomic_t backup_exists = 0;
-  volatile std::sig_atomic_t output_extended = 0;
-  SRWLOCK phase = SRWLOCK_INIT;
-};
-// The only state outside a call: a signal handler can reach nothing else.
-CleanupRecord cleanup_record;
-
-// Cuts an output that grew for the reserve back to its old size and removes
-// the temporary and backup files, then keeps everyone else out of the record
-// until the process ends. A handler calls it once, as the process goes.
-void undo_replacement() {
-  CleanupRecord& r = cleanup_record;
-  AcquireSRWLockExclusive(&r.phase);  // waits for an overwrite or restore to end
-  if (r.output_extended != 0) _chsize_s(r.output_fd, r.old_size);
-  // Windows removes no file that is still open.
-  if (r.temp_exists != 0) {
-    if (r.temp_fd >= 0) _close(r.temp_fd);
-    _wunlink(r.temp);
-  }
-  if (r.backup_exists != 0) {
-    if (r.backup_fd >= 0) _close(r.backup_fd);
-    _wunlink(r.backup);
-  }
-}
-
-extern "C" void remove_files_and_die(int signal_number) {
-  undo_replacement();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-// Closing the console window, logging off and shutting down end the process
-// once the handlers have returned (Ctrl+C and Ctrl+Break reach the C runtime,
-// which raises SIGINT and SIGBREAK).
-BOOL WINAPI undo_on_console_event(DWORD event) {
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) undo_replacement();
-  return FALSE;
-}
-
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGBREAK, SIGABRT};
-constexpr std::size_t kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
-
-// The handlers while a temporary or backup file exists; the ones before come
-// back afterwards. A signal that was ignored stays ignored.
-class SignalGuard {
- public:
-  SignalGuard() {
-    for (std::size_t k = 0; k < kSignalCount; ++k) {
-      previous_[k] = std::signal(kCleanupSignals[k], remove_files_and_die);
-      if (previous_[k] == SIG_IGN) std::signal(kCleanupSignals[k], SIG_IGN);
-    }
-    console_handler_ = SetConsoleCtrlHandler(undo_on_console_event, TRUE) != 0;
-  }
-  ~SignalGuard() {
-    if (console_handler_) SetConsoleCtrlHandler(undo_on_console_event, FALSE);
-    for (std::size_t k = 0; k < kSignalCount; ++k) std::signal(kCleanupSignals[k], previous_[k]);
-  }
-  SignalGuard(const SignalGuard&) = delete;
-  SignalGuard& operator=(const SignalGuard&) = delete;
-
- private:
-  void (*previous_[kSignalCount])(int) = {};
-  bool console_handler_ = false;
-};
-
-// Holds the handlers back while it lives: while the record changes, and
-// while the output's old bytes are overwritten.
-class HeldPhase {
- public:
-  HeldPhase() { AcquireSRWLockExclusive(&cleanup_record.phase); }
-  ~HeldPhase() { ReleaseSRWLockExclusive(&cleanup_record.phase); }
-  HeldPhase(const HeldPhase&) = delete;
-  HeldPhase& operator=(const HeldPhase&) = delete;
-};
-
 // Returns the errno value nearest to Windows error `error`.
 int errno_of(DWORD error) {
   switch (error) {
@@ -247,76 +159,23 @@ int wait_for_writers(const std::wstring& path, const ReplaceOptions& options) {
   return error;
 }
 
-// Returns the folder for temporary and backup files where the output's
-// folder takes none (GetTempPathW: TMP, TEMP or the user's profile).
-std::wstring temporary_folder() {
-  std::wstring folder(MAX_PATH + 1, L'\0');
-  DWORD size = GetTempPathW(static_cast<DWORD>(folder.size()), &folder[0]);
-  if (size > folder.size()) {
-    folder.resize(size);
-    size = GetTempPathW(static_cast<DWORD>(folder.size()), &folder[0]);
-  }
-  folder.resize(size < folder.size() ? size : 0);
-  return folder;
-}
-
-bool folder_refuses_files(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ENOENT; }
-
-// Creates `.<name>.fdpreserve-XXXXXX<suffix>` in `folder` and notes it in
-// `slot`. Returns the descriptor, or -1 with errno set.
-int create_unique(const std::wstring& folder, const std::wstring& name, const wchar_t* suffix, wchar_t* slot,
-                  volatile int& slot_fd, volatile std::sig_atomic_t& exists) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned long seed = GetTickCount() ^ (static_cast<unsigned long>(_getpid()) << 12) ^ (++counter * 2654435761UL);
-    std::wstring path = folder;
-    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
-    path += L"." + name.substr(0, 200) + L".fdpreserve-";
-    for (int k = 0; k < 6; ++k, seed /= 36) path += L"0123456789abcdefghijklmnopqrstuvwxyz"[seed % 36];
-    path += suffix;
-    if (path.size() + 1 > kMaxTempPath) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    HeldPhase held;
-    std::wmemcpy(slot, path.c_str(), path.size() + 1);
-    const int fd = open_file(slot, _O_RDWR | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      slot_fd = fd;
-      exists = 1;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-void remove_noted(wchar_t* slot, volatile int& slot_fd, volatile std::sig_atomic_t& exists) {
-  HeldPhase held;
-  if (exists == 0) return;
-  if (slot_fd >= 0) _close(slot_fd);
-  slot_fd = -1;
-  _wunlink(slot);
-  exists = 0;
-}
-
 // Creates the backup of `output` (`old_size` bytes) beside it in `folder`, or
 // in the temporary folder where that fails, and copies the old bytes into it.
 // Returns its descriptor, or -1 with `error` set to the last failure.
 int make_backup(int output, const std::wstring& folder, const std::wstring& name, std::vector<char>& buffer,
                 StepFaults& faults, int& error) {
+  CleanupRecord& record = windows_cleanup_record();
   const std::wstring places[] = {folder, temporary_folder()};
   for (const std::wstring& place : places) {
     if (place.empty()) continue;
     error = faults.next(WriteStep::kBackup);
     int backup = -1;
     if (error == 0) {
-      backup = create_unique(place, name, L".bak", cleanup_record.backup, cleanup_record.backup_fd,
-                             cleanup_record.backup_exists);
+      backup = create_unique(place, name, L".bak", record.backup, record.backup_fd, record.backup_exists);
       error = backup < 0 ? errno : copy_over(output, backup, buffer, faults, WriteStep::kBackup);
     }
     if (error == 0) return backup;
-    remove_noted(cleanup_record.backup, cleanup_record.backup_fd, cleanup_record.backup_exists);
+    remove_noted(record.backup, record.backup_fd, record.backup_exists);
   }
   return -1;
 }
@@ -346,8 +205,8 @@ int open_locked(const std::wstring& final_path, const ReplaceOptions& options, i
 // back. Returns 0 or an errno value, with `message` set when no backup could
 // be made or the restore failed too.
 int write_in_place(const std::wstring& final_path, const std::wstring& folder, const std::wstring& name,
-                   std::vector<char>& buffer, StepFaults& faults, const ReplaceOptions& options,
-                   std::string& message) {
+                   std::vector<char>& buffer, StepFaults& faults, const ReplaceOptions& options, std::string& message) {
+  CleanupRecord& record = windows_cleanup_record();
   int error = 0;
   const int output = open_locked(final_path, options, error);
   if (output < 0) return error;
@@ -365,33 +224,33 @@ int write_in_place(const std::wstring& final_path, const std::wstring& folder, c
     // waits until they are the new output again, or the old one.
     HeldPhase held;
     error = faults.next(WriteStep::kReserve);
-    const long long new_size = _filelengthi64(cleanup_record.temp_fd);
+    const long long new_size = _filelengthi64(record.temp_fd);
     if (error == 0 && new_size > old_size) {
-      cleanup_record.output_fd = output;
-      cleanup_record.old_size = old_size;
-      cleanup_record.output_extended = 1;
+      record.output_fd = output;
+      record.old_size = old_size;
+      record.output_extended = 1;
       error = _chsize_s(output, new_size);
     }
     if (error == 0) {
-      error = copy_over(cleanup_record.temp_fd, output, buffer, faults, WriteStep::kOverwrite);
+      error = copy_over(record.temp_fd, output, buffer, faults, WriteStep::kOverwrite);
       if (error == 0) error = faults.next(WriteStep::kTruncate);
     }
     if (error != 0) {
-      const int restore_error = backup >= 0 ? copy_over(backup, output, buffer, faults, WriteStep::kRestore)
-                                            : _chsize_s(output, old_size);
+      const int restore_error =
+          backup >= 0 ? copy_over(backup, output, buffer, faults, WriteStep::kRestore) : _chsize_s(output, old_size);
       if (restore_error != 0) {
-        cleanup_record.backup_exists = 0;  // it holds the only copy now
+        record.backup_exists = 0;  // it holds the only copy now
         _close(backup);
         backup = -1;
-        cleanup_record.backup_fd = -1;
+        record.backup_fd = -1;
         message = errno_text(error) + "; restoring the old output failed too: it is kept in " +
-                  display_path(std::filesystem::path(std::wstring(cleanup_record.backup)));
+                  display_path(std::filesystem::path(std::wstring(record.backup)));
       }
     }
-    cleanup_record.output_extended = 0;
+    record.output_extended = 0;
   }
   _close(output);  // lets the lock go
-  remove_noted(cleanup_record.backup, cleanup_record.backup_fd, cleanup_record.backup_exists);
+  remove_noted(record.backup, record.backup_fd, record.backup_exists);
   return error;
 }
 
@@ -443,6 +302,7 @@ bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes
 
 ReplaceResult replace_file(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write,
                            const ReplaceOptions& options) {
+  CleanupRecord& record = windows_cleanup_record();
   std::vector<char> buffer(kChunk);
   StepFaults faults(options);
   ReplaceResult result;
@@ -485,8 +345,7 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
   }
   result.strategy = final.links > 1 ? WriteStrategy::kInPlace : WriteStrategy::kRename;
   SignalGuard guard;
-  int temp = create_unique(folder.native(), name, L".tmp", cleanup_record.temp, cleanup_record.temp_fd,
-                           cleanup_record.temp_exists);
+  int temp = create_unique(folder.native(), name, L".tmp", record.temp, record.temp_fd, record.temp_exists);
   // A new output needs its folder; an old one can be written in place from a
   // temporary file elsewhere.
   const bool beside = temp >= 0;
@@ -494,8 +353,7 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
     const int folder_error = errno;
     const std::wstring elsewhere = temporary_folder();
     if (!elsewhere.empty()) {
-      temp = create_unique(elsewhere, name, L".tmp", cleanup_record.temp, cleanup_record.temp_fd,
-                           cleanup_record.temp_exists);
+      temp = create_unique(elsewhere, name, L".tmp", record.temp, record.temp_fd, record.temp_exists);
     }
     if (temp < 0) errno = folder_error;
   }
@@ -511,7 +369,7 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
   try {
     error = write_stream(sink, buffer, write);
   } catch (...) {
-    remove_noted(cleanup_record.temp, cleanup_record.temp_fd, cleanup_record.temp_exists);
+    remove_noted(record.temp, record.temp_fd, record.temp_exists);
     throw;
   }
   std::string message;
@@ -529,17 +387,17 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
       {
         HeldPhase held;
         _close(temp);
-        cleanup_record.temp_fd = -1;
-        renamed = MoveFileExW(cleanup_record.temp, final_path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        record.temp_fd = -1;
+        renamed = MoveFileExW(record.temp, final_path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
         rename_error = GetLastError();
-        if (renamed) cleanup_record.temp_exists = 0;
+        if (renamed) record.temp_exists = 0;
       }
       if (!renamed) {
         error = rename_error == ERROR_ACCESS_DENIED || rename_error == ERROR_SHARING_VIOLATION ? EACCES : EIO;
         // Files that cannot be replaced are written in place.
         if (final.links == 1) {
-          cleanup_record.temp_fd = open_file(cleanup_record.temp, _O_RDWR);
-          if (cleanup_record.temp_fd >= 0) {
+          record.temp_fd = open_file(record.temp, _O_RDWR);
+          if (record.temp_fd >= 0) {
             result.strategy = WriteStrategy::kInPlace;
             error = write_in_place(final_path.native(), folder.native(), name, buffer, faults, options, message);
           }
@@ -550,7 +408,7 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
     result.strategy = WriteStrategy::kInPlace;
     error = write_in_place(final_path.native(), folder.native(), name, buffer, faults, options, message);
   }
-  remove_noted(cleanup_record.temp, cleanup_record.temp_fd, cleanup_record.temp_exists);
+  remove_noted(record.temp, record.temp_fd, record.temp_exists);
   result.written = error == 0;
   if (error != 0) result.error = message.empty() ? errno_text(error) : message;
   return result;

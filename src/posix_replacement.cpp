@@ -48,12 +48,8 @@ class RegularReplacement {
   int make_backup();
   int reserve();
   int overwrite_from(int source, off_t size, WriteStep step);
-  void remove_temp() {
-    remove_noted(guard_, record_.temp_exists, record_.temp_folder, record_.temp_name);
-  }
-  void remove_backup() {
-    remove_noted(guard_, record_.backup_exists, record_.backup_folder, record_.backup_name);
-  }
+  void remove_temp() { remove_noted(guard_, record_.temp_exists, record_.temp_folder, record_.temp_name); }
+  void remove_backup() { remove_noted(guard_, record_.backup_exists, record_.backup_folder, record_.backup_name); }
 
   Target& target_;
   std::vector<char>& buffer_;
@@ -61,18 +57,18 @@ class RegularReplacement {
   StepFaults faults_;
   SignalGuard guard_;
   CleanupRecord& record_ = signal_cleanup_record();  // what the signal handlers undo
-  Descriptor output_;              // the old output, open for writing (and reading where allowed)
-  bool readable_ = false;          // whether output_ can be read for a backup
-  Descriptor temp_folder_;         // where the temporary file is: the output's folder or TMPDIR
-  bool temp_beside_ = false;       // whether that is the output's folder (a rename is possible)
-  Descriptor temp_;                // the complete new output
+  Descriptor output_;                                // the old output, open for writing (and reading where allowed)
+  bool readable_ = false;                            // whether output_ can be read for a backup
+  Descriptor temp_folder_;                           // where the temporary file is: the output's folder or TMPDIR
+  bool temp_beside_ = false;                         // whether that is the output's folder (a rename is possible)
+  Descriptor temp_;                                  // the complete new output
   off_t new_size_ = 0;
   Descriptor backup_folder_;
-  Descriptor backup_;              // the old output's bytes during the in-place write
-  std::string backup_shown_;       // its path for messages
+  Descriptor backup_;         // the old output's bytes during the in-place write
+  std::string backup_shown_;  // its path for messages
   off_t old_size_ = 0;
-  std::string message_;            // a reason more precise than an errno text, when there is one
-  bool backup_kept_ = false;       // whether the backup holds the only copy of the old output
+  std::string message_;       // a reason more precise than an errno text, when there is one
+  bool backup_kept_ = false;  // whether the backup holds the only copy of the old output
 };
 
 int RegularReplacement::open_old_output() {
@@ -135,8 +131,7 @@ int RegularReplacement::rename_over() {
     return EEXIST;
   }
   guard_.hold();
-  const int renamed = ::renameat(record_.temp_folder, record_.temp_name, target_.folder.get(),
-                                 target_.name.c_str());
+  const int renamed = ::renameat(record_.temp_folder, record_.temp_name, target_.folder.get(), target_.name.c_str());
   const int error = renamed == 0 ? 0 : errno;
   if (renamed == 0) record_.temp_exists = 0;
   guard_.release();
@@ -164,7 +159,8 @@ int RegularReplacement::make_backup() {
     if (error == 0) {
       backup_ = create_unique(backup_folder_.get(), target_.name, ".bak", 0600, guard_, record_.backup_exists,
                               record_.backup_folder, record_.backup_name, name);
-      error = backup_.valid() ? copy_contents(output_.get(), backup_.get(), buffer_, faults_, WriteStep::kBackup) : errno;
+      error =
+          backup_.valid() ? copy_contents(output_.get(), backup_.get(), buffer_, faults_, WriteStep::kBackup) : errno;
     }
     if (error == 0) {
       std::string folder;
@@ -176,8 +172,8 @@ int RegularReplacement::make_backup() {
     backup_.reset();
     remove_backup();
   }
-  message_ = "no copy of the old output could be made to write it in place (" + errno_text(error) +
-             "); it was left as it was";
+  message_ =
+      "no copy of the old output could be made to write it in place (" + errno_text(error) + "); it was left as it was";
   return error;
 }
 
@@ -237,9 +233,8 @@ int RegularReplacement::write_in_place() {
   guard_.hold();
   int error = overwrite_from(temp_.get(), new_size_, WriteStep::kOverwrite);
   if (error != 0) {
-    const int restore_error =
-        backup_.valid() ? overwrite_from(backup_.get(), old_size_, WriteStep::kRestore)
-                        : (::ftruncate(output_.get(), old_size_) == 0 ? 0 : errno);
+    const int restore_error = backup_.valid() ? overwrite_from(backup_.get(), old_size_, WriteStep::kRestore)
+                                              : (::ftruncate(output_.get(), old_size_) == 0 ? 0 : errno);
     if (restore_error != 0) {
       record_.backup_exists = 0;  // it holds the only copy now
       backup_kept_ = true;
@@ -276,8 +271,8 @@ ReplaceResult RegularReplacement::run(const std::function<void(std::ostream&)>& 
     // Runs that replace one output wait for each other here.
     if (target_.exists) error = lock_whole_file(output_.get(), options_);
     if (error == 0) error = rename_over();
-    const bool refused = error == EBUSY || error == EXDEV || error == EPERM || error == EACCES || error == EROFS ||
-                         error == ETXTBSY;
+    const bool refused =
+        error == EBUSY || error == EXDEV || error == EPERM || error == EACCES || error == EROFS || error == ETXTBSY;
     if (error != 0 && message_.empty() && target_.exists && refused) {
       // A mount point, an immutable folder: write it in place instead.
       result.strategy = WriteStrategy::kInPlace;
