@@ -3,10 +3,13 @@
 // injected faults (the rest: file_io_posix.cpp, file_io_windows.cpp).
 #include "file_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <streambuf>
 #include <system_error>
+#include <thread>
 
 #include "write_steps.h"
 
@@ -132,6 +135,23 @@ int StepFaults::next(WriteStep step) {
   }
   return 0;
 }
+
+int take_lock(const std::function<int(LockMode)>& lock, const ReplaceOptions& options) {
+  if (!options.on_lock_wait) return lock(LockMode::kWait);
+  const auto start = std::chrono::steady_clock::now();
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const int got = lock(LockMode::kTry);
+    if (got != kLockBusy) return got;
+    if (std::chrono::steady_clock::now() - start >= options.lock_notice_after) break;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+  options.on_lock_wait();
+  return lock(LockMode::kWait);
+}
+
+const char kInputRefused[] = "is the input file; refusing to overwrite it";
 
 std::string errno_text(int error) { return std::strerror(error); }
 

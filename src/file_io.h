@@ -5,6 +5,7 @@
 #define FDPRESERVE_FILE_IO_H_
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,9 @@ struct InjectedFault {
 // What replace_file must know besides the path.
 struct ReplaceOptions {
   FileIdentity input;                                // the input: never written, whatever the path names by then
+  std::function<void()> on_lock_wait;                // called once when another run has held the output's lock
+                                                     // for lock_notice_after; the wait goes on afterwards
+  std::chrono::milliseconds lock_notice_after{1000};
   std::vector<InjectedFault> faults;                 // tests only: steps that fail
   std::function<void(WriteStep)> before_step;        // tests only: runs before each step (races)
 };
@@ -81,7 +85,9 @@ struct ReplaceResult {
 // it where owner, group, mode, ACLs and attributes can all be kept, else in
 // place with a backup. On any failure, and on every catchable signal that
 // would end the process, the old contents stay and temporary and backup files
-// are removed; when even restoring fails, `error` names the backup.
+// are removed; when even restoring fails, `error` names the backup. Runs of
+// this tool on one output wait for each other (an advisory lock on POSIX, a
+// byte-range lock on Windows) while one writes it in place or renames over it.
 ReplaceResult replace_file(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write,
                            const ReplaceOptions& options);
 

@@ -1,6 +1,7 @@
 // File access on Windows by UTF-16 names: a symbolic link is followed to its
 // final file through the opened handle; a file a rename cannot replace (more
-// hard links, a rename refused) is written in place with a backup.
+// hard links, a rename refused) is written in place with a backup, under a
+// byte-range lock that makes runs on one output wait for each other.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "file_io.h"
+#include "windows_cleanup.h"
 #include "write_steps.h"
 
 namespace {
@@ -25,7 +27,6 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 // _read and _write take an unsigned count and return int.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-const std::string kInputRefused = "is the input file; refusing to overwrite it";
 
 int open_file(const wchar_t* path, int flags, int mode = 0) { return _wopen(path, flags | _O_BINARY, mode); }
 
@@ -109,134 +110,147 @@ FinalFile find_final_file(const std::filesystem::path& path) {
   return final;
 }
 
-// The temporary and backup files of the replacement in progress, for the
-// signal handler, which runs on a thread of its own on Windows: the paths
-// sit in static buffers, set before the flags.
-constexpr std::size_t kMaxTempPath = 32768;
-struct CleanupRecord {
-  wchar_t temp[kMaxTempPath];
-  wchar_t backup[kMaxTempPath];
-  volatile int temp_fd = -1;
-  volatile int backup_fd = -1;
-  volatile std::sig_atomic_t temp_exists = 0;
-  volatile std::sig_atomic_t backup_exists = 0;
-};
-// The only state outside a call: a signal handler can reach nothing else.
-CleanupRecord cleanup_record;
-
-extern "C" void remove_files_and_die(int signal_number) {
-  // Windows removes no file that is still open.
-  if (cleanup_record.temp_exists != 0) {
-    if (cleanup_record.temp_fd >= 0) _close(cleanup_record.temp_fd);
-    _wunlink(cleanup_record.temp);
+// Returns the errno value nearest to Windows error `error`.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
   }
-  if (cleanup_record.backup_exists != 0) {
-    if (cleanup_record.backup_fd >= 0) _close(cleanup_record.backup_fd);
-    _wunlink(cleanup_record.backup);
-  }
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
 }
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGBREAK, SIGABRT};
-constexpr std::size_t kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+// Takes an exclusive lock on every byte of `handle` as take_lock says with
+// `options`. Where the file system has no locks, goes on without. Returns 0
+// or an errno value; the lock goes with the handle.
+int lock_handle(HANDLE handle, const ReplaceOptions& options) {
+  return take_lock(
+      [handle](LockMode mode) {
+        OVERLAPPED whole = {};
+        const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (mode == LockMode::kTry ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+        if (LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole) != 0) return 0;
+        const DWORD error = GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return kLockBusy;
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? 0 : errno_of(error);
+      },
+      options);
+}
 
-// The handlers while a temporary or backup file exists; the ones before come
-// back afterwards. A signal that was ignored stays ignored.
-class SignalGuard {
- public:
-  SignalGuard() {
-    for (std::size_t k = 0; k < kSignalCount; ++k) {
-      previous_[k] = std::signal(kCleanupSignals[k], remove_files_and_die);
-      if (previous_[k] == SIG_IGN) std::signal(kCleanupSignals[k], SIG_IGN);
-    }
-  }
-  ~SignalGuard() {
-    for (std::size_t k = 0; k < kSignalCount; ++k) std::signal(kCleanupSignals[k], previous_[k]);
-  }
-  SignalGuard(const SignalGuard&) = delete;
-  SignalGuard& operator=(const SignalGuard&) = delete;
+// Waits until no other run writes `path` in place: takes its lock and lets
+// it go. The lock cannot be held across the rename, as Windows does not
+// rename over a file that is open; an in-place writer keeps the file open
+// without sharing its deletion, so no rename lands in the middle of its
+// write. Nothing when the file cannot be opened.
+int wait_for_writers(const std::wstring& path, const ReplaceOptions& options) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  const int error = lock_handle(handle, options);
+  CloseHandle(handle);
+  return error;
+}
 
- private:
-  void (*previous_[kSignalCount])(int) = {};
-};
-
-// Creates `.<name>.fdpreserve-XXXXXX<suffix>` in `folder` and notes it in
-// `slot`. Returns the descriptor, or -1 with errno set.
-int create_unique(const std::wstring& folder, const std::wstring& name, const wchar_t* suffix, wchar_t* slot,
-                  volatile int& slot_fd, volatile std::sig_atomic_t& exists) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned long seed = GetTickCount() ^ (static_cast<unsigned long>(_getpid()) << 12) ^ (++counter * 2654435761UL);
-    std::wstring path = folder;
-    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
-    path += L"." + name.substr(0, 200) + L".fdpreserve-";
-    for (int k = 0; k < 6; ++k, seed /= 36) path += L"0123456789abcdefghijklmnopqrstuvwxyz"[seed % 36];
-    path += suffix;
-    if (path.size() + 1 > kMaxTempPath) {
-      errno = ENAMETOOLONG;
-      return -1;
+// Creates the backup of `output` (`old_size` bytes) beside it in `folder`, or
+// in the temporary folder where that fails, and copies the old bytes into it.
+// Returns its descriptor, or -1 with `error` set to the last failure.
+int make_backup(int output, const std::wstring& folder, const std::wstring& name, std::vector<char>& buffer,
+                StepFaults& faults, int& error) {
+  CleanupRecord& record = windows_cleanup_record();
+  const std::wstring places[] = {folder, temporary_folder()};
+  for (const std::wstring& place : places) {
+    if (place.empty()) continue;
+    error = faults.next(WriteStep::kBackup);
+    int backup = -1;
+    if (error == 0) {
+      backup = create_unique(place, name, L".bak", record.backup, record.backup_fd, record.backup_exists);
+      error = backup < 0 ? errno : copy_over(output, backup, buffer, faults, WriteStep::kBackup);
     }
-    std::wmemcpy(slot, path.c_str(), path.size() + 1);
-    const int fd = open_file(slot, _O_RDWR | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-      slot_fd = fd;
-      exists = 1;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
+    if (error == 0) return backup;
+    remove_noted(record.backup, record.backup_fd, record.backup_exists);
   }
   return -1;
 }
 
-void remove_noted(wchar_t* slot, volatile int& slot_fd, volatile std::sig_atomic_t& exists) {
-  if (exists == 0) return;
-  if (slot_fd >= 0) _close(slot_fd);
-  slot_fd = -1;
-  _wunlink(slot);
-  exists = 0;
+// Opens the final file for reading and writing, sharing neither its deletion
+// (no rename lands on it meanwhile) and locked against other runs as
+// `options` says. Returns the descriptor, or -1 with `error` set.
+int open_locked(const std::wstring& final_path, const ReplaceOptions& options, int& error) {
+  HANDLE handle = CreateFileW(final_path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = errno_of(GetLastError());
+    return -1;
+  }
+  error = lock_handle(handle, options);
+  const int fd = error == 0 ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY) : -1;
+  if (fd < 0) {
+    if (error == 0) error = EMFILE;
+    CloseHandle(handle);
+  }
+  return fd;
 }
 
-// Writes the final file in place: the new bytes (complete in the temporary
-// file) over the old ones, after a copy of those in a backup beside it; on a
-// failure the backup is copied back. Returns 0 or an errno value, with
-// `message` set when the restore failed too.
+// Writes the final file in place, holding its lock from the first byte to
+// the last: the new bytes (complete in the temporary file) over the old
+// ones, after a copy of those in a backup; on a failure the backup is copied
+// back. Returns 0 or an errno value, with `message` set when no backup could
+// be made or the restore failed too.
 int write_in_place(const std::wstring& final_path, const std::wstring& folder, const std::wstring& name,
-                   std::vector<char>& buffer, StepFaults& faults, std::string& message) {
-  const int output = open_file(final_path.c_str(), _O_RDWR);
-  if (output < 0) return errno;
+                   std::vector<char>& buffer, StepFaults& faults, const ReplaceOptions& options, std::string& message) {
+  CleanupRecord& record = windows_cleanup_record();
+  int error = 0;
+  const int output = open_locked(final_path, options, error);
+  if (output < 0) return error;
   const long long old_size = _filelengthi64(output);
-  int error = old_size > 0 ? faults.next(WriteStep::kBackup) : 0;
   int backup = -1;
-  if (error == 0 && old_size > 0) {
-    backup = create_unique(folder, name, L".bak", cleanup_record.backup, cleanup_record.backup_fd,
-                           cleanup_record.backup_exists);
-    error = backup < 0 ? errno : copy_over(output, backup, buffer, faults, WriteStep::kBackup);
-    if (error != 0) message = "no copy of the old output could be made to write it in place; it was left as it was";
+  if (old_size > 0) {
+    backup = make_backup(output, folder, name, buffer, faults, error);
+    if (error != 0) {
+      message = "no copy of the old output could be made to write it in place (" + errno_text(error) +
+                "); it was left as it was";
+    }
   }
   if (error == 0) {
+    // From here to the end the old bytes are being replaced: a handler
+    // waits until they are the new output again, or the old one.
+    HeldPhase held;
     error = faults.next(WriteStep::kReserve);
-    const long long new_size = _filelengthi64(cleanup_record.temp_fd);
-    if (error == 0 && new_size > old_size) error = _chsize_s(output, new_size);
+    const long long new_size = _filelengthi64(record.temp_fd);
+    if (error == 0 && new_size > old_size) {
+      record.output_fd = output;
+      record.old_size = old_size;
+      record.output_extended = 1;
+      error = _chsize_s(output, new_size);
+    }
     if (error == 0) {
-      error = copy_over(cleanup_record.temp_fd, output, buffer, faults, WriteStep::kOverwrite);
+      error = copy_over(record.temp_fd, output, buffer, faults, WriteStep::kOverwrite);
       if (error == 0) error = faults.next(WriteStep::kTruncate);
     }
     if (error != 0) {
-      const int restore_error = backup >= 0 ? copy_over(backup, output, buffer, faults, WriteStep::kRestore)
-                                            : _chsize_s(output, old_size);
+      const int restore_error =
+          backup >= 0 ? copy_over(backup, output, buffer, faults, WriteStep::kRestore) : _chsize_s(output, old_size);
       if (restore_error != 0) {
-        cleanup_record.backup_exists = 0;  // it holds the only copy now
+        record.backup_exists = 0;  // it holds the only copy now
         _close(backup);
         backup = -1;
-        cleanup_record.backup_fd = -1;
+        record.backup_fd = -1;
         message = errno_text(error) + "; restoring the old output failed too: it is kept in " +
-                  display_path(std::filesystem::path(std::wstring(cleanup_record.backup)));
+                  display_path(std::filesystem::path(std::wstring(record.backup)));
       }
     }
+    record.output_extended = 0;
   }
-  _close(output);
-  remove_noted(cleanup_record.backup, cleanup_record.backup_fd, cleanup_record.backup_exists);
+  _close(output);  // lets the lock go
+  remove_noted(record.backup, record.backup_fd, record.backup_exists);
   return error;
 }
 
@@ -288,6 +302,7 @@ bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes
 
 ReplaceResult replace_file(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write,
                            const ReplaceOptions& options) {
+  CleanupRecord& record = windows_cleanup_record();
   std::vector<char> buffer(kChunk);
   StepFaults faults(options);
   ReplaceResult result;
@@ -330,8 +345,18 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
   }
   result.strategy = final.links > 1 ? WriteStrategy::kInPlace : WriteStrategy::kRename;
   SignalGuard guard;
-  const int temp = create_unique(folder.native(), name, L".tmp", cleanup_record.temp, cleanup_record.temp_fd,
-                                 cleanup_record.temp_exists);
+  int temp = create_unique(folder.native(), name, L".tmp", record.temp, record.temp_fd, record.temp_exists);
+  // A new output needs its folder; an old one can be written in place from a
+  // temporary file elsewhere.
+  const bool beside = temp >= 0;
+  if (!beside && final.links > 0 && folder_refuses_files(errno)) {
+    const int folder_error = errno;
+    const std::wstring elsewhere = temporary_folder();
+    if (!elsewhere.empty()) {
+      temp = create_unique(elsewhere, name, L".tmp", record.temp, record.temp_fd, record.temp_exists);
+    }
+    if (temp < 0) errno = folder_error;
+  }
   if (temp < 0) {
     result.error = errno_text(errno);
     return result;
@@ -344,38 +369,46 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
   try {
     error = write_stream(sink, buffer, write);
   } catch (...) {
-    remove_noted(cleanup_record.temp, cleanup_record.temp_fd, cleanup_record.temp_exists);
+    remove_noted(record.temp, record.temp_fd, record.temp_exists);
     throw;
   }
   std::string message;
-  if (error == 0 && final.links <= 1) {
-    error = faults.next(WriteStep::kRename);
+  if (error == 0 && final.links <= 1 && beside) {
+    // Runs that replace one output wait for each other here.
+    if (final.links == 1) error = wait_for_writers(final_path.native(), options);
+    if (error == 0) error = faults.next(WriteStep::kRename);
     if (error == 0 && same_identity(options.input, find_final_file(final_path).identity)) {
       message = kInputRefused;
       error = EEXIST;
     }
     if (error == 0) {
-      _close(temp);
-      cleanup_record.temp_fd = -1;
-      if (MoveFileExW(cleanup_record.temp, final_path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
-        cleanup_record.temp_exists = 0;
-      } else {
-        error = GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION ? EACCES : EIO;
+      bool renamed = false;
+      DWORD rename_error = 0;
+      {
+        HeldPhase held;
+        _close(temp);
+        record.temp_fd = -1;
+        renamed = MoveFileExW(record.temp, final_path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        rename_error = GetLastError();
+        if (renamed) record.temp_exists = 0;
+      }
+      if (!renamed) {
+        error = rename_error == ERROR_ACCESS_DENIED || rename_error == ERROR_SHARING_VIOLATION ? EACCES : EIO;
         // Files that cannot be replaced are written in place.
         if (final.links == 1) {
-          cleanup_record.temp_fd = open_file(cleanup_record.temp, _O_RDWR);
-          if (cleanup_record.temp_fd >= 0) {
+          record.temp_fd = open_file(record.temp, _O_RDWR);
+          if (record.temp_fd >= 0) {
             result.strategy = WriteStrategy::kInPlace;
-            error = write_in_place(final_path.native(), folder.native(), name, buffer, faults, message);
+            error = write_in_place(final_path.native(), folder.native(), name, buffer, faults, options, message);
           }
         }
       }
     }
   } else if (error == 0) {
     result.strategy = WriteStrategy::kInPlace;
-    error = write_in_place(final_path.native(), folder.native(), name, buffer, faults, message);
+    error = write_in_place(final_path.native(), folder.native(), name, buffer, faults, options, message);
   }
-  remove_noted(cleanup_record.temp, cleanup_record.temp_fd, cleanup_record.temp_exists);
+  remove_noted(record.temp, record.temp_fd, record.temp_exists);
   result.written = error == 0;
   if (error != 0) result.error = message.empty() ? errno_text(error) : message;
   return result;

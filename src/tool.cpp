@@ -74,6 +74,11 @@ int check_preservation(const std::filesystem::path& input_path, const std::files
   const ParsedInput input = parse_input(std::move(bytes));
   const bool preserved = preserves(input.names.size(), input.schemas, input.lhs, input.rhs);
   const auto write = [&](std::ostream& out) { write_output(input, preserved, out); };
+  // A run that waits for another's lock says why it seems to hang.
+  options.on_lock_wait = [&] {
+    err << "fdpreserve: " << display_path(output_path) << ": waiting for another run that writes this output\n";
+    err.flush();
+  };
   const ReplaceResult result = replace_file(output_path, write, options);
   if (!result.written) return fail(err, output_path, result.error);
   if (explain != nullptr) write_explanation(*explain, std::string_view(text.data(), text.size()), input, preserved);

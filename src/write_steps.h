@@ -36,6 +36,25 @@ class StepFaults {
   int calls_[8] = {};  // per WriteStep
 };
 
+// How a platform's lock function is asked to take a lock.
+enum class LockMode {
+  kTry,   // return kLockBusy at once when another holds it
+  kWait,  // wait as long as it takes
+};
+
+// What a lock function returns when the lock is held elsewhere (kTry only).
+constexpr int kLockBusy = -1;
+
+// Takes a lock through `lock`, which returns 0 once taken, kLockBusy, or an
+// errno value. Without `options.on_lock_wait` it waits at once; with it, it
+// tries every few milliseconds (at most every 50) until the lock is free or
+// `options.lock_notice_after` has passed, then calls on_lock_wait once and
+// waits. Returns 0 or an errno value.
+int take_lock(const std::function<int(LockMode)>& lock, const ReplaceOptions& options);
+
+// The reason given when the output is found to be the input file.
+extern const char kInputRefused[];
+
 // Returns the text of errno value `error`.
 std::string errno_text(int error);
 

@@ -7,18 +7,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #ifdef __linux__
@@ -213,6 +223,104 @@ TEST(ReplaceFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"output.txt"}) << c.name;
   }
   std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// A lock on a whole file taken the way another run of the tool takes it, on
+// a handle of its own; dropping it closes the handle.
+class OtherRunsLock {
+ public:
+  explicit OtherRunsLock(const std::filesystem::path& path) {
+#ifdef _WIN32
+    handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    OVERLAPPED whole = {};
+    held_ = handle_ != INVALID_HANDLE_VALUE &&
+            LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+#else
+    fd_ = ::open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+#endif
+  }
+  ~OtherRunsLock() { drop(); }
+  OtherRunsLock(const OtherRunsLock&) = delete;
+  OtherRunsLock& operator=(const OtherRunsLock&) = delete;
+
+  bool held() const { return held_; }
+  void drop() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+#else
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+}  // namespace
+
+// Another run holds the output's lock: this one writes nothing until it is
+// let go, says once (after the notice delay, set tiny here) that it waits,
+// and then writes its whole output. For both ways a file is replaced.
+TEST(ReplaceFileTest, ARunWaitsForTheLockOfAnotherAndSaysSo) {
+  const struct {
+    const char* name;
+    bool linked;  // a second hard link: written in place
+  } cases[] = {{"renamed over", false}, {"written in place", true}};
+  for (const auto& c : cases) {
+    const auto folder = scratch_path("lock_wait");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "output.txt";
+    const std::string old_bytes(100000, 'o');
+    const std::string new_bytes(150000, 'N');
+    {
+      std::ofstream old(path, std::ios::binary);
+      old << old_bytes;
+    }
+    if (c.linked) std::filesystem::create_hard_link(path, folder / "other.txt");
+    OtherRunsLock other(path);
+    ASSERT_TRUE(other.held()) << c.name;
+
+    std::mutex mutex;
+    std::condition_variable noticed_changed;
+    int notices = 0;
+    ReplaceOptions options;
+    options.lock_notice_after = std::chrono::milliseconds(20);
+    options.on_lock_wait = [&] {
+      std::lock_guard<std::mutex> hold(mutex);
+      ++notices;
+      noticed_changed.notify_all();
+    };
+    ReplaceResult result;
+    std::thread run([&] { result = replace_file(path, [&](std::ostream& out) { out << new_bytes; }, options); });
+    bool noticed = false;
+    {
+      std::unique_lock<std::mutex> hold(mutex);
+      noticed = noticed_changed.wait_for(hold, std::chrono::seconds(20), [&] { return notices > 0; });
+    }
+    EXPECT_TRUE(noticed) << c.name;
+    EXPECT_EQ(read_bytes(path) == old_bytes, true) << c.name << ": written while another run held the lock";
+    other.drop();
+    run.join();
+    EXPECT_TRUE(result.written) << c.name << ": " << result.error;
+    EXPECT_EQ(read_bytes(path) == new_bytes, true) << c.name;
+    EXPECT_EQ(notices, 1) << c.name;
+    std::filesystem::remove_all(folder);
+  }
 }
 
 TEST(DisplayPathTest, ShowsEveryPathOnOneLine) {
@@ -546,9 +654,50 @@ TEST(ReplaceFileTest, RenameAddsNoAclTheOutputLacked) {
 #endif
 
 #ifdef _WIN32
+namespace {
+
+// Points the temporary folder (TMP and TEMP, which GetTempPathW reads) at
+// `folder` while it lives, so that a backup or temporary file there is seen.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(const std::filesystem::path& folder) {
+    for (int k = 0; k < 2; ++k) {
+      std::wstring value(32768, L'\0');
+      const DWORD size = GetEnvironmentVariableW(kNames[k], &value[0], static_cast<DWORD>(value.size()));
+      had_[k] = size > 0 && size < value.size();
+      value.resize(had_[k] ? size : 0);
+      previous_[k] = value;
+      SetEnvironmentVariableW(kNames[k], (folder.native() + L"\\").c_str());
+    }
+  }
+  ~TemporaryFolderAt() {
+    for (int k = 0; k < 2; ++k) SetEnvironmentVariableW(kNames[k], had_[k] ? previous_[k].c_str() : nullptr);
+  }
+  TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+  TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+ private:
+  static constexpr const wchar_t* kNames[2] = {L"TMP", L"TEMP"};
+  std::wstring previous_[2];
+  bool had_[2] = {false, false};
+};
+
+// Returns the names in `folder` that the tool's temporary and backup files have.
+std::vector<std::string> leftovers_in(const std::filesystem::path& folder) {
+  std::vector<std::string> left;
+  for (const std::string& name : names_in(folder)) {
+    if (name.find(".fdpreserve-") != std::string::npos) left.push_back(name);
+  }
+  return left;
+}
+
+}  // namespace
+
 // The Windows file layer, step by step: a fault in each step of the rename
 // and of the in-place write (a second hard link) keeps the old output's bytes
-// and leaves no temporary or backup file; a failed restore names
+// and leaves no temporary or backup file, beside it or in the temporary
+// folder; a backup refused beside the output is made in the temporary
+// folder; with no backup anywhere nothing is written; a failed restore names
 // the backup, which holds the old bytes.
 TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
   const std::string old_bytes(200000, 'o');
@@ -558,22 +707,33 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
     const char* name;
     bool linked;
     std::vector<InjectedFault> faults;
+    bool written;
     bool restore_fails;
+    const char* message;  // part of the message; "" for none
   } cases[] = {
-      {"rename: temporary file write", false, {{S::kTempWrite, 2, ENOSPC}}, false},
-      {"rename: the rename", false, {{S::kRename, 1, EIO}}, false},
-      {"in place: temporary file write", true, {{S::kTempWrite, 1, ENOSPC}}, false},
-      {"in place: the backup", true, {{S::kBackup, 1, EACCES}}, false},
-      {"in place: a backup write", true, {{S::kBackup, 2, ENOSPC}}, false},
-      {"in place: the reserve", true, {{S::kReserve, 1, ENOSPC}}, false},
-      {"in place: an overwrite", true, {{S::kOverwrite, 2, EIO}}, false},
-      {"in place: the truncate", true, {{S::kTruncate, 1, EIO}}, false},
-      {"in place: overwrite and restore", true, {{S::kOverwrite, 2, EIO}, {S::kRestore, 1, EIO}}, true},
+      {"rename: temporary file write", false, {{S::kTempWrite, 2, ENOSPC}}, false, false, "No space left"},
+      {"rename: the rename", false, {{S::kRename, 1, EIO}}, false, false, ""},
+      {"in place: temporary file write", true, {{S::kTempWrite, 1, ENOSPC}}, false, false, "No space left"},
+      {"in place: backup beside refused, made in the temporary folder", true, {{S::kBackup, 1, EACCES}}, true, false,
+       ""},
+      {"in place: a backup write fails beside, made in the temporary folder", true, {{S::kBackup, 2, ENOSPC}}, true,
+       false, ""},
+      {"in place: no backup anywhere", true, {{S::kBackup, 1, EACCES}, {S::kBackup, 2, EROFS}}, false, false,
+       "no copy of the old output could be made"},
+      {"in place: the reserve", true, {{S::kReserve, 1, ENOSPC}}, false, false, ""},
+      {"in place: an overwrite", true, {{S::kOverwrite, 2, EIO}}, false, false, ""},
+      {"in place: the truncate", true, {{S::kTruncate, 1, EIO}}, false, false, ""},
+      {"in place: overwrite and restore", true, {{S::kOverwrite, 2, EIO}, {S::kRestore, 1, EIO}}, false, true,
+       "it is kept in"},
   };
   for (const auto& c : cases) {
     const auto folder = scratch_path("windows_faults");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto temporary = scratch_path("windows_faults_tmp");
+    for (const auto& f : {folder, temporary}) {
+      std::filesystem::remove_all(f);
+      std::filesystem::create_directories(f);
+    }
+    TemporaryFolderAt temporary_folder(temporary);
     const auto path = folder / "output.txt";
     {
       std::ofstream old(path, std::ios::binary);
@@ -586,21 +746,20 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
       for (std::size_t at = 0; at < new_bytes.size(); at += 10000) out << new_bytes.substr(at, 10000);
     };
     const ReplaceResult result = replace_file(path, write, options);
-    EXPECT_FALSE(result.written) << c.name;
+    EXPECT_EQ(result.written, c.written) << c.name << ": " << result.error;
     EXPECT_EQ(result.strategy, c.linked ? WriteStrategy::kInPlace : WriteStrategy::kRename) << c.name;
-    std::vector<std::string> left;
-    for (const std::string& name : names_in(folder)) {
-      if (name.find(".fdpreserve-") != std::string::npos) left.push_back(name);
-    }
+    EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
+    EXPECT_EQ(leftovers_in(temporary), std::vector<std::string>{}) << c.name;
+    const std::vector<std::string> left = leftovers_in(folder);
     if (c.restore_fails) {
       ASSERT_EQ(left.size(), 1u) << c.name;
-      EXPECT_NE(result.error.find("it is kept in"), std::string::npos) << c.name << ": " << result.error;
       EXPECT_EQ(read_bytes(folder / left[0]), old_bytes) << c.name;
     } else {
-      EXPECT_EQ(read_bytes(path), old_bytes) << c.name;
+      EXPECT_EQ(read_bytes(path) == (c.written ? new_bytes : old_bytes), true) << c.name;
       EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
     }
     std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(temporary);
   }
 }
 #endif

@@ -9,15 +9,22 @@
 #include <filesystem>
 #include <fstream>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -398,6 +405,41 @@ TEST(RunToolTest, HardLinkedOutputIsWrittenInPlace) {
             (Folder{{"input.txt", kExample}, {"output.txt", kExampleOutput}, {"other_name.txt", kExampleOutput}}));
 }
 
+// Another run holds the output's lock for longer than the second after which
+// a waiting run speaks: this run says so in one line, leaves the output alone
+// until the lock goes, then writes it. (The pause only has to outlast that
+// second; nothing here measures speed.)
+TEST(RunToolTest, ARunWaitingForAnotherRunsLockSaysSoOnce) {
+  ScratchFolder scratch("lock_wait");
+  write_file("input.txt", kExample);
+  write_file("output.txt", kPrecious);
+#ifdef _WIN32
+  HANDLE other = CreateFileW(L"output.txt", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  OVERLAPPED whole = {};
+  ASSERT_NE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole), 0);
+#else
+  const int other = open("output.txt", O_RDWR);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+#endif
+  RunResult r;
+  std::thread waiting([&] { r = run({"input.txt", "output.txt"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(read_file("output.txt"), kPrecious);
+#ifdef _WIN32
+  CloseHandle(other);
+#else
+  close(other);
+#endif
+  waiting.join();
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "fdpreserve: output.txt: waiting for another run that writes this output\n");
+  EXPECT_EQ(read_file("output.txt"), kExampleOutput);
+}
+
 // POSIX only: creating symbolic links needs a privilege on Windows, and
 // permission bits and device files are POSIX notions.
 #ifndef _WIN32
@@ -633,19 +675,33 @@ TEST(RunToolTest, FilesLargerThanTwoGigabytes) {
 #endif
 
 #ifdef _WIN32
+namespace {
+
+// Returns whether `path` is a symbolic link (a reparse point) itself.
+bool is_windows_link(const wchar_t* path) {
+  const DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace
+
 // A symbolic link stays a link and the file it points to gets the output,
-// as on POSIX systems. Creating links needs a privilege (or developer mode):
-// without it the test is skipped.
+// as on POSIX systems. Creating links needs a privilege or developer mode,
+// and some emulators report a link made without making one: then the test is
+// skipped.
 TEST(RunToolTest, SymbolicLinkOutputKeepsTheLinkOnWindows) {
   ScratchFolder scratch("windows_link");
   write_file("input.txt", kExample);
   write_file("real.out", kPrecious);
-  std::error_code ec;
-  fs::create_symlink("real.out", "link.out", ec);
-  if (ec) GTEST_SKIP() << "cannot create a symbolic link here: " << ec.message();
+  constexpr DWORD kAllowUnprivilegedCreate = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const BOOL made = CreateSymbolicLinkW(L"link.out", L"real.out", kAllowUnprivilegedCreate);
+  if (made == 0 || !is_windows_link(L"link.out")) {
+    GTEST_SKIP() << "cannot create a symbolic link here (CreateSymbolicLinkW returned " << made << ", error "
+                 << GetLastError() << ")";
+  }
   const RunResult r = run({"input.txt", "link.out"});
   EXPECT_EQ(r.status, kExitOk) << r.err;
-  EXPECT_TRUE(fs::is_symlink("link.out"));
+  EXPECT_TRUE(is_windows_link(L"link.out"));
   EXPECT_EQ(read_file("real.out"), kExampleOutput);
 }
 #endif

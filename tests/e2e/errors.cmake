@@ -226,7 +226,10 @@ elseif(SCENARIO STREQUAL "concurrent_in_place")
     file(WRITE "${WORK}/output.txt" "${precious}")
     file(CREATE_LINK "${WORK}/output.txt" "${WORK}/other.txt")
     run_shell("\"$TOOL\" long.txt output.txt & sleep 0.0${round}; \"$TOOL\" input.txt output.txt & wait")
-    expect_equal("round ${round}: messages" "${STDERR}" "")
+    # A run that has waited a second for the other says so, and only that.
+    string(REPLACE "fdpreserve: output.txt: waiting for another run that writes this output\n" "" messages
+           "${STDERR}")
+    expect_equal("round ${round}: messages" "${messages}" "")
     file(SHA256 "${WORK}/output.txt" got)
     if(NOT got STREQUAL long AND NOT got STREQUAL short)
       message(FATAL_ERROR "round ${round}: the output is neither complete result")
