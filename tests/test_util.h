@@ -1,11 +1,13 @@
-// Helpers shared by the unit tests and the fuzz targets: parsing a small
-// input text, turning ids into name sets and back into written text, the
+// Helpers shared by the unit tests and the fuzz targets: reading and
+// writing whole files, parsing a small input text, turning ids into name sets and back into written text, the
 // reference's list of lost dependencies, and seeded random inputs.
 #ifndef FDPRESERVE_TESTS_TEST_UTIL_H_
 #define FDPRESERVE_TESTS_TEST_UTIL_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +19,21 @@
 #include "projection.h"
 #include "random_inputs.h"
 #include "reader.h"
+
+// Returns the bytes of the file at `path`; "" when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Creates or truncates the file at `path` and writes `bytes` to it; a
+// failure shows in what the test reads back.
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
 
 // Returns the written form of `s`; "" for the empty set.
 inline std::string written(const AttributeSet& s) {
