@@ -77,16 +77,7 @@ TEST(ProjectionTest, BudgetsGiveTheirStates) {
 // as the 2^n dependencies X1..Xn -> D with each Xi one of Ai and Bi.
 TEST(ProjectionTest, ExponentialProjectionStopsAtTheBudget) {
   const int n = 24;
-  std::string schema;
-  std::string deps;
-  std::string all_c;
-  for (int i = 1; i <= n; ++i) {
-    const std::string k = std::to_string(i);
-    schema += "A" + k + ",B" + k + ",";
-    deps += "A" + k + "->C" + k + "\nB" + k + "->C" + k + "\n";
-    all_c += (i > 1 ? "," : "") + std::string("C") + k;
-  }
-  const ParsedInput input = parse_text(schema + "D\n\n" + deps + all_c + "->D\n");
+  const ParsedInput input = parse_text(exponential_projection_input(n, CSchema::kLeftOut));
   ProjectionOptions options;
   options.work_per_schema = 200'000;
   const std::vector<SchemaProjection> p =

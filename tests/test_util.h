@@ -98,6 +98,28 @@ inline std::string reference_lost_text(const std::string& text) {
   return out;
 }
 
+// Which schemas exponential_projection_input writes.
+enum class CSchema {
+  kLeftOut,   // only {A1..An, B1..Bn, D}
+  kIncluded,  // {C1..Cn} as a second schema
+};
+
+// Returns the input with F = {Ai -> Ci, Bi -> Ci, C1..Cn -> D} for i up to
+// `n` (at least 1): its projection onto {A1..An, B1..Bn, D} is the 2^n
+// dependencies X1..Xn -> D with each Xi one of Ai and Bi.
+inline std::string exponential_projection_input(int n, CSchema c_schema) {
+  std::string schema;
+  std::string deps;
+  std::string all_c;
+  for (int i = 1; i <= n; ++i) {
+    const std::string k = std::to_string(i);
+    schema += "A" + k + ",B" + k + ",";
+    deps += "A" + k + "->C" + k + "\nB" + k + "->C" + k + "\n";
+    all_c += (i > 1 ? "," : "") + std::string("C") + k;
+  }
+  return schema + "D\n" + (c_schema == CSchema::kIncluded ? all_c + "\n" : "") + "\n" + deps + all_c + "->D\n";
+}
+
 // Returns random input number `seed`, drawn with that seed in the shape
 // shapes[seed % N], so that a failing seed can be replayed alone.
 template <std::size_t N>
