@@ -113,11 +113,13 @@ inline std::string exponential_projection_input(int n, CSchema c_schema) {
   std::string all_c;
   for (int i = 1; i <= n; ++i) {
     const std::string k = std::to_string(i);
-    schema += "A" + k + ",B" + k + ",";
-    deps += "A" + k + "->C" + k + "\nB" + k + "->C" + k + "\n";
-    all_c += (i > 1 ? "," : "") + std::string("C") + k;
+    schema.append("A").append(k).append(",B").append(k).append(",");
+    deps.append("A").append(k).append("->C").append(k).append("\nB").append(k).append("->C").append(k).append("\n");
+    all_c.append(i > 1 ? ",C" : "C").append(k);
   }
-  return schema + "D\n" + (c_schema == CSchema::kIncluded ? all_c + "\n" : "") + "\n" + deps + all_c + "->D\n";
+  std::string text = schema + "D\n";
+  if (c_schema == CSchema::kIncluded) text.append(all_c).append("\n");
+  return text.append("\n").append(deps).append(all_c).append("->D\n");
 }
 
 // Returns random input number `seed`, drawn with that seed in the shape
