@@ -406,6 +406,27 @@ def targets_for(s):
     return TARGETS.get(key, (None, None))
 
 
+def growth_exponent(small, large, time="tool_s"):
+    """The growth exponent fitted to two sizes of one shape: how the run time
+    under the key `time` grows with the number of lines."""
+    return math.log(large[time] / small[time]) / math.log(large["lines"] / small["lines"])
+
+
+def met_column(goals, met):
+    """The met column: yes, or no with the goals missed."""
+    return "yes" if all(met) else "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")"
+
+
+def hard_goals(exponent, large):
+    """The goals of a hard shape at its larger size: their texts, whether each
+    is met, and the met column's text."""
+    goals = [f"exponent ≤ {HARD_EXPONENT_TARGET:g}", f"wall ≤ {HARD_WALL_TARGET:g}×",
+             f"memory ≤ {HARD_MEMORY_TARGET:g}×"]
+    met = [exponent <= HARD_EXPONENT_TARGET, large["wall_ratio"] <= HARD_WALL_TARGET,
+           large["mem_ratio"] <= HARD_MEMORY_TARGET]
+    return goals, met, met_column(goals, met)
+
+
 def main_table(summaries, quick):
     lines = [
         "| workload | input | deps | fdpreserve | floor | wall ratio | fdpreserve peak | floor peak "
@@ -428,8 +449,7 @@ def main_table(summaries, quick):
             met.append(s["mem_ratio"] <= mem_t)
         checks = "verdict " + ("ok" if s["verdict_ok"] else "WRONG")
         checks += ", echo " + ("ok" if s["echo_ok"] else "DIFFERS")
-        met_text = "–" if not met else ("yes" if all(met) else
-                                        "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")")
+        met_text = met_column(goals, met) if met else "–"
         if quick:
             goals, met_text = [], "–"
         if not quick:
@@ -494,13 +514,9 @@ def hard_table(summaries, hard_plan, quick):
     for shape, family, small_args, large_args in hard_plan:
         small = by_name[" ".join([family] + [str(a) for a in small_args])]
         large = by_name[" ".join([family] + [str(a) for a in large_args])]
-        exponent = math.log(large["tool_s"] / small["tool_s"]) / math.log(large["lines"] / small["lines"])
-        goals = [f"exponent ≤ {HARD_EXPONENT_TARGET:g}", f"wall ≤ {HARD_WALL_TARGET:g}×",
-                 f"memory ≤ {HARD_MEMORY_TARGET:g}×"]
-        met = [exponent <= HARD_EXPONENT_TARGET, large["wall_ratio"] <= HARD_WALL_TARGET,
-               large["mem_ratio"] <= HARD_MEMORY_TARGET]
+        exponent = growth_exponent(small, large)
+        goals, met, met_text = hard_goals(exponent, large)
         checks_ok = all(x["verdict_ok"] and x["echo_ok"] for x in (small, large))
-        met_text = "yes" if all(met) else "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")"
         if quick:
             goals, met_text = [], "–"
         else:
@@ -533,19 +549,15 @@ def weak_table(summaries, weak_plan, quick):
     for what, family, small_n, large_n, _, _ in weak_plan:
         small = by_name[f"{family} {small_n}"]
         large = by_name[f"{family} {large_n}"]
-        exponent = math.log(large["tool_s"] / small["tool_s"]) / math.log(large["lines"] / small["lines"])
+        exponent = growth_exponent(small, large)
         large["exponent"] = exponent
         # A run stopped at the timeout gives lower bounds (">") and no peak.
         above = ["> " if x["timed_out"] else "" for x in (small, large)]
         peak = "–" if large["timed_out"] else fmt_mib(large["tool_kib"])
         memory = "–" if large["timed_out"] else fmt_ratio(large["mem_ratio"])
         exponent_cell = ("≥ " if large["timed_out"] and not small["timed_out"] else "") + f"{exponent:.2f}"
-        goals = [f"exponent ≤ {HARD_EXPONENT_TARGET:g}", f"wall ≤ {HARD_WALL_TARGET:g}×",
-                 f"memory ≤ {HARD_MEMORY_TARGET:g}×"]
-        met = [exponent <= HARD_EXPONENT_TARGET, large["wall_ratio"] <= HARD_WALL_TARGET,
-               large["mem_ratio"] <= HARD_MEMORY_TARGET]
+        goals, met, met_text = hard_goals(exponent, large)
         checks_ok = all(x["verdict_ok"] and x["echo_ok"] for x in (small, large) if not x["timed_out"])
-        met_text = "yes" if all(met) else "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")"
         if quick:
             met_text = "–"
         else:
@@ -608,13 +620,13 @@ def explain_table(summaries, weak_plan, quick):
             if not quick:
                 met_all.append((large["name"] + " explanation", "measured", False))
             continue
-        exponent = math.log(large["explain_s"] / small["explain_s"]) / math.log(large["lines"] / small["lines"])
+        exponent = growth_exponent(small, large, time="explain_s")
         ratios = [x["explain_s"] / x["verdict_s"] for x in (small, large)]
         memory = large["explain_kib"] / large["floor_kib"]
         goals = [f"list ≤ {EXPLAIN_TARGET:g}× verdict", f"exponent ≤ {HARD_EXPONENT_TARGET:g}",
                  f"memory ≤ {HARD_MEMORY_TARGET:g}×"]
         met = [ratios[1] <= EXPLAIN_TARGET, exponent <= HARD_EXPONENT_TARGET, memory <= HARD_MEMORY_TARGET]
-        met_text = "yes" if all(met) else "no (" + ", ".join(g for g, m in zip(goals, met) if not m) + ")"
+        met_text = met_column(goals, met)
         if quick:
             met_text = "–"
         else:

@@ -3,47 +3,22 @@
 // diagnostics add on top (diagnose on the same parse); prints one line of
 // medians in milliseconds, the diagnostics' share of the verdict's time and
 // the number of findings.
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
+#include "bench_input.h"
 #include "diagnostics.h"
 #include "preservation.h"
 #include "reader.h"
 
-namespace {
-
-template <typename Work>
-double median_ms(int repeats, Work work) {
-  std::vector<double> times;
-  for (int r = 0; r < repeats; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: fdpreserve_diagnostics INPUT [REPEATS]\n";
-    return 2;
+  BenchInput bench;
+  if (const int status = read_bench_input(argc, argv, "fdpreserve_diagnostics", "INPUT [REPEATS]", bench)) {
+    return status;
   }
-  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::cerr << "fdpreserve_diagnostics: " << argv[1] << ": cannot read\n";
-    return 1;
-  }
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int repeats = bench.repeats;
+  const std::vector<char>& bytes = bench.bytes;
   const std::string_view text(bytes.data(), bytes.size());
   bool preserved = false;
   const double verdict_ms = median_ms(repeats, [&] {

@@ -5,26 +5,18 @@
 // growth stops at a limit past the engine's work (plain_finished 0 then).
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <vector>
 
+#include "bench_input.h"
 #include "plain_growth.h"
 #include "preservation.h"
 #include "reader.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: fdpreserve_work INPUT\n";
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::cerr << "fdpreserve_work: " << argv[1] << ": cannot open file\n";
-    return 1;
-  }
-  const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+  BenchInput bench;
+  if (const int status = read_bench_input(argc, argv, "fdpreserve_work", "INPUT", bench)) return status;
+  const std::vector<char>& bytes = bench.bytes;
   const std::size_t size = bytes.size();
   const ParsedInput input = parse_input(bytes);
   const std::size_t n = input.names.size();

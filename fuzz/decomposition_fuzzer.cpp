@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/random_inputs.h"
+#include "../tests/test_util.h"
 #include "analysis.h"
 #include "decode_input.h"
 #include "decomposition_json.h"
@@ -25,12 +25,6 @@ namespace {
 // this cap keeps every run in the milliseconds.
 constexpr std::size_t kMaxInput = 128;
 
-AttributeSet name_set(const ParsedInput& input, const std::vector<std::uint32_t>& ids) {
-  AttributeSet set;
-  for (std::uint32_t id : ids) set.emplace(input.names[id]);
-  return set;
-}
-
 void check_repair(const ParsedInput& input, const Decomposition& r, const DependencyList& f, const Repair& repair) {
   if (repair.state == RepairState::kUnverified) std::abort();
   if (repair.state != RepairState::kRepaired) return;
@@ -39,10 +33,9 @@ void check_repair(const ParsedInput& input, const Decomposition& r, const Depend
   if (!preserves_reference(repaired, f)) std::abort();
   std::ostringstream text;
   write_repaired_input(input, repair, text);
-  const std::string bytes = text.str();
   Decomposition read_r;
   DependencyList read_f;
-  to_name_sets(parse_input(std::vector<char>(bytes.begin(), bytes.end())), read_r, read_f);
+  parse_sets(text.str(), read_r, read_f);
   if (read_f.size() != f.size()) std::abort();
   for (std::size_t i = 0; i < f.size(); ++i) {
     if (read_f[i].bal != f[i].bal || read_f[i].jobb != f[i].jobb) std::abort();
@@ -54,9 +47,8 @@ void check_projections(const ParsedInput& input, const Decomposition& r, const D
   DependencyList union_of_covers;
   for (const SchemaProjection& p : projections) {
     if (p.state != ListState::kComplete) return;
-    for (const CoverDependency& d : p.cover) {
-      union_of_covers.push_back(fugg{name_set(input, d.lhs), name_set(input, d.rhs)});
-    }
+    const DependencyList cover = as_dependencies(input, p.cover);
+    union_of_covers.insert(union_of_covers.end(), cover.begin(), cover.end());
   }
   for (const fugg& d : f) {
     if (lezaras(union_of_covers, d.bal) != reference_reached(r, f, d.bal)) std::abort();
@@ -68,7 +60,7 @@ void check_projections(const ParsedInput& input, const Decomposition& r, const D
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   const std::string text = decode(data, size);
-  const ParsedInput input = parse_input(std::vector<char>(text.begin(), text.end()));
+  const ParsedInput input = parse_text(text);
   Decomposition r;
   DependencyList f;
   to_name_sets(input, r, f);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../tests/hard_shapes.h"
+#include "../tests/test_util.h"
 #include "analysis.h"
 #include "decode_input.h"
 #include "plain_growth.h"
@@ -80,7 +81,7 @@ bool same_lost(const IdLists& lhs, const std::vector<LostDependency>& a, const s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   const std::string text = size > 0 && data[0] >= kStructured ? structured(data, size) : decode(data, size);
-  const ParsedInput input = parse_input(std::vector<char>(text.begin(), text.end()));
+  const ParsedInput input = parse_text(text);
   const std::size_t n = input.names.size();
   const std::vector<LostDependency> expected = plain_lost_dependencies(n, input.schemas, input.lhs, input.rhs);
   if (plain_preserves(n, input.schemas, input.lhs, input.rhs) != expected.empty()) std::abort();

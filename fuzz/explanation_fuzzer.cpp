@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/test_util.h"
 #include "analysis.h"
 #include "decode_input.h"
 #include "explanation.h"
@@ -21,26 +22,12 @@ namespace {
 // this cap keeps every run in the milliseconds.
 constexpr std::size_t kMaxInput = 128;
 
-AttributeSet names_of(const ParsedInput& input, const std::vector<std::uint32_t>& ids) {
-  AttributeSet set;
-  for (std::uint32_t id : ids) set.emplace(input.names[id]);
-  return set;
-}
-
-AttributeSet set_minus(const AttributeSet& a, const AttributeSet& b) {
-  AttributeSet rest;
-  for (const std::string& name : a) {
-    if (b.count(name) == 0) rest.insert(name);
-  }
-  return rest;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   const std::string text = decode(data, size);
-  const ParsedInput input = parse_input(std::vector<char>(text.begin(), text.end()));
+  const ParsedInput input = parse_text(text);
   const std::size_t n = input.names.size();
   const std::vector<LostExplanation> lost = explain_lost(n, input.schemas, input.lhs, input.rhs);
   Decomposition r;
@@ -53,10 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!missing.empty()) {
       if (next_lost == lost.size()) std::abort();
       const LostExplanation& l = lost[next_lost++];
-      if (l.index != i || names_of(input, reached_of(*l.reached_part, input.lhs, l.index)) != z || names_of(input, l.missing) != missing) std::abort();
+      if (l.index != i || name_set(input, reached_of(*l.reached_part, input.lhs, l.index)) != z ||
+          name_set(input, l.missing) != missing) {
+        std::abort();
+      }
     }
     const GrowthTrace trace = trace_growth(n, input.schemas, input.lhs, input.rhs, i, 1000);
-    if (trace.truncated || names_of(input, trace.reached) != z || names_of(input, trace.missing) != missing) {
+    if (trace.truncated || name_set(input, trace.reached) != z || name_set(input, trace.missing) != missing) {
       std::abort();
     }
   }

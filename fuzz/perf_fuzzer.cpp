@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/test_util.h"
 #include "plain_growth.h"
 #include "preservation.h"
 #include "reader.h"
@@ -87,7 +88,7 @@ void mark(std::size_t measure, std::uint64_t work, std::size_t bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   const std::string text = decode_wide(data, size);
-  const ParsedInput input = parse_input(std::vector<char>(text.begin(), text.end()));
+  const ParsedInput input = parse_text(text);
   const std::size_t n = input.names.size();
   EngineOptions options;
   options.hash_key = 1;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../tests/test_util.h"
 #include "analysis.h"
 #include "echo.h"
 #include "preservation.h"
@@ -55,7 +56,7 @@ void check_shape(const ParsedInput& input, bool preserved, const std::string& ou
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const ParsedInput input = parse_input(std::vector<char>(text.begin(), text.end()));
+  const ParsedInput input = parse_text(text);
   check(input.lhs.size() == input.rhs.size());
   // Interning must give every distinct name exactly one id.
   std::vector<std::string_view> names = input.names;

@@ -6,37 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "json_string.h"
+
 namespace {
 
 using Id = std::uint32_t;
-
-// Appends `s` as a JSON string. Bytes that are not UTF-8 are passed
-// through: the page decodes with replacement characters.
-void append_string(std::string& json, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  json += '"';
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += ch;
-    } else if (c < 0x20) {
-      json += "\\u00";
-      json += kHex[c >> 4];
-      json += kHex[c & 15];
-    } else {
-      json += ch;
-    }
-  }
-  json += '"';
-}
 
 // Appends the names of the ascending ids [begin, end) as an array.
 void append_names(std::string& json, const ParsedInput& input, const Id* begin, const Id* end) {
   json += '[';
   for (const Id* a = begin; a != end; ++a) {
     if (a != begin) json += ',';
-    append_string(json, input.names[*a]);
+    append_json_string(json, input.names[*a]);
   }
   json += ']';
 }
@@ -120,7 +101,7 @@ void append_repair(std::string& json, const ParsedInput& input, const Repair& re
   json += "],\"input\":";
   std::ostringstream text;
   if (repair.state == RepairState::kRepaired) write_repaired_input(input, repair, text);
-  append_string(json, text.str());
+  append_json_string(json, text.str());
   json += '}';
 }
 
@@ -148,7 +129,7 @@ void append_join(std::string& json, const ParsedInput& input, const ChaseResult&
     json += '[';
     for (std::size_t c = 0; c < input.names.size(); ++c) {
       if (c > 0) json += ',';
-      append_string(json, input.names[c]);
+      append_json_string(json, input.names[c]);
     }
     json += ']';
   } else {

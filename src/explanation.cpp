@@ -8,10 +8,8 @@
 // and idempotent, so such a step adds nothing. Which schemas grew is kept in
 // two min-heaps, this pass's (positions after the current one) and the next
 // pass's, so a pass costs O(s log k) for the s schemas it visits, not O(k).
-// Each visit computes one closure with the counter-based linear-time
-// algorithm (Beeri and Bernstein) over an index of F built once, its marks
-// kept in the engine's StampSets so that it costs what it touches, not the
-// size of F.
+// Each visit computes one closure with the engine's ClosureIndex, built once
+// for F, so that it costs what it touches, not the size of F.
 #include "explanation.h"
 
 #include <algorithm>
@@ -20,59 +18,13 @@
 #include <queue>
 #include <utility>
 
+#include "closure_index.h"
 #include "per_id_lists.h"
 #include "preservation.h"
 
 namespace {
 
 using Id = std::uint32_t;
-
-// F indexed for closures, with the scratch state that closures reuse.
-struct ClosureIndex {
-  ClosureIndex(std::size_t attribute_count, const IdLists& lhs_lists, const IdLists& rhs_lists)
-      : lhs(lhs_lists),
-        rhs(rhs_lists),
-        uses(invert(lhs_lists, attribute_count)),
-        in_closure(attribute_count),
-        counting(lhs_lists.size()),
-        unmet(lhs_lists.size(), 0) {
-    for (std::size_t i = 0; i < lhs.size(); ++i) {
-      if (lhs.length(i) == 0) unconditional.push_back(static_cast<Id>(i));
-    }
-  }
-
-  const IdLists& lhs;
-  const IdLists& rhs;
-  IdLists uses;                             // attribute -> dependencies with it on the left
-  std::vector<Id> unconditional;            // dependencies with an empty left side
-  StampSet in_closure;                      // attributes of the last closure
-  StampSet counting;                        // dependencies whose `unmet` is live in this closure
-  std::vector<Id> unmet;                    // per dependency: left-side attributes not yet reached
-  std::vector<Id> members;                  // the last closure, in the order reached
-};
-
-// Computes closure_F(start) into index.members (unordered); O(attributes and
-// dependency entries touched).
-void close_under_all(ClosureIndex& index, const std::vector<Id>& start) {
-  index.in_closure.reset();
-  index.counting.reset();
-  index.members.clear();
-  auto join = [&](Id a) {
-    if (index.in_closure.add(a)) index.members.push_back(a);
-  };
-  auto fire = [&](Id dep) {
-    for (const Id* b = index.rhs.begin(dep); b != index.rhs.end(dep); ++b) join(*b);
-  };
-  for (Id a : start) join(a);
-  for (Id dep : index.unconditional) fire(dep);
-  for (std::size_t next = 0; next < index.members.size(); ++next) {
-    const Id a = index.members[next];
-    for (const Id* dep = index.uses.begin(a); dep != index.uses.end(a); ++dep) {
-      if (index.counting.add(*dep)) index.unmet[*dep] = static_cast<Id>(index.lhs.length(*dep));
-      if (--index.unmet[*dep] == 0) fire(*dep);
-    }
-  }
-}
 
 // The input indexed for the traced growth of one dependency, built once in
 // O(size of the input).
@@ -84,8 +36,7 @@ struct TracedInput {
         rhs(rhs_lists),
         schemas_of(invert(schema_lists, attribute_count)),
         closure(attribute_count, lhs_lists, rhs_lists) {
-    close_under_all(closure, {});
-    empty_set_grows = !closure.members.empty();
+    empty_set_grows = !closure.close({}).empty();
   }
 
   const IdLists& schemas;
@@ -173,14 +124,14 @@ GrowthTrace grow(TracedInput& input, std::size_t i, std::size_t max_steps) {
       for (const Id* a = input.schemas.begin(j); a != input.schemas.end(j); ++a) {
         if (in_z[*a]) step.known.push_back(*a);
       }
-      close_under_all(input.closure, step.known);
+      input.closure.close(step.known);
       for (const Id* a = input.schemas.begin(j); a != input.schemas.end(j); ++a) {
-        if (!in_z[*a] && input.closure.in_closure.contains(*a)) step.gained.push_back(*a);
+        if (!in_z[*a] && input.closure.in_closure(*a)) step.gained.push_back(*a);
       }
       for (Id a : step.gained) add_to_z(a, j);
       count_at_step[j] = z_count[j];
       grew = grew || !step.gained.empty();
-      step.closure = input.closure.members;
+      step.closure = input.closure.members();
       std::sort(step.closure.begin(), step.closure.end());
       trace.steps.push_back(std::move(step));
     }

@@ -17,23 +17,12 @@
 
 namespace {
 
-AttributeSet name_set(const ParsedInput& input, std::vector<std::uint32_t> ids) {
-  AttributeSet set;
-  for (std::uint32_t id : ids) set.emplace(input.names[id]);
-  return set;
-}
-
 }  // namespace
 
 TEST(ClosureIndexTest, AgreesWithReferenceWithDependenciesLeftOut) {
   const Shape shapes[] = {{3, 2, 4, 2}, {5, 2, 8, 3}, {8, 2, 12, 3}};
   for (std::uint32_t seed = 1; seed <= 600; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string text = random_input(rng, shapes[seed % 3]);
-    const ParsedInput input = parse_text(text);
-    Decomposition r;
-    DependencyList f;
-    to_name_sets(input, r, f);
+    const auto [text, input, r, f] = random_case(seed, shapes);
     ClosureIndex index(input.names.size(), input.lhs, input.rhs);
     const std::size_t disabled = f.empty() ? ClosureIndex::kNoDependency : seed % f.size();
     if (disabled != ClosureIndex::kNoDependency) index.disable(disabled);

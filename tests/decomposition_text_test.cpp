@@ -178,16 +178,7 @@ TEST(DecompositionJsonTest, NamesAreEscapedAndStatesNamed) {
 // the default budgets the text says so instead of running for hours.
 TEST(DecompositionTextTest, WideSchemaWithExponentialProjectionEndsInBudgetMessages) {
   const int n = 30;
-  std::string schema;
-  std::string deps;
-  std::string all_c;
-  for (int i = 1; i <= n; ++i) {
-    const std::string k = std::to_string(i);
-    schema += "A" + k + ",B" + k + ",";
-    deps += "A" + k + "->C" + k + "\nB" + k + "->C" + k + "\n";
-    all_c += (i > 1 ? "," : "") + std::string("C") + k;
-  }
-  const std::string text = text_of(schema + "D\n" + all_c + "\n\n" + deps + all_c + "->D\n", Language::kEnglish);
+  const std::string text = text_of(exponential_projection_input(n, CSchema::kIncluded), Language::kEnglish);
   EXPECT_NE(text.find("D}: too large to list\nR2 = {C1, "), std::string::npos) << text;
   EXPECT_NE(text.find("C9}: too large to list\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Two-schema test: R1 ∩ R2 = {}, {}+ = {}, which contains neither R1 nor R2.\n"),

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "finding_text.h"
+#include "test_util.h"
 
 namespace {
 
@@ -26,11 +25,6 @@ std::string findings_text(const std::string& input, const DiagnosticsOptions& op
   }
   if (d.omitted > 0) out += "+" + std::to_string(d.omitted) + "\n";
   return out;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace

@@ -16,12 +16,6 @@
 
 namespace {
 
-AttributeSet name_set(const ParsedInput& input, const std::vector<std::uint32_t>& ids) {
-  AttributeSet set;
-  for (std::uint32_t id : ids) set.emplace(input.names[id]);
-  return set;
-}
-
 std::string braced(const ParsedInput& input, const std::vector<std::uint32_t>& ids) {
   return "{" + written(name_set(input, ids)) + "}";
 }
@@ -115,18 +109,6 @@ TEST(TraceGrowthTest, StopsAfterMaxSteps) {
             "truncated in pass 2 Z={B, C} missing={}\n");
 }
 
-namespace {
-
-AttributeSet set_minus(const AttributeSet& a, const AttributeSet& b) {
-  AttributeSet rest;
-  for (const std::string& name : a) {
-    if (!b.count(name)) rest.insert(name);
-  }
-  return rest;
-}
-
-}  // namespace
-
 TEST(ExplainLostTest, AgreesWithReferenceOnRandomInputs) {
   const Shape shapes[] = {
       {3, 3, 4, 2}, {4, 4, 6, 3}, {5, 5, 8, 3}, {6, 6, 10, 4}, {8, 4, 12, 3}, {10, 8, 15, 4}, {12, 10, 20, 5},
@@ -134,12 +116,7 @@ TEST(ExplainLostTest, AgreesWithReferenceOnRandomInputs) {
   int lost_total = 0;
   int multi_pass = 0;
   for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string text = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
-    const ParsedInput input = parse_text(text);
-    Decomposition r;
-    DependencyList f;
-    to_name_sets(input, r, f);
+    const auto [text, input, r, f] = random_case(seed, shapes);
     const std::vector<LostExplanation> lost =
         explain_lost(input.names.size(), input.schemas, input.lhs, input.rhs);
     std::size_t next_lost = 0;
@@ -212,12 +189,7 @@ TEST(ExplainDependencyTest, AgreesWithReferenceGrowthOnRandomInputs) {
   int folded_unchanged = 0;
   int folded_empty = 0;
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string text = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
-    const ParsedInput input = parse_text(text);
-    Decomposition r;
-    DependencyList f;
-    to_name_sets(input, r, f);
+    const auto [text, input, r, f] = random_case(seed, shapes);
     for (std::size_t i = 0; i < f.size(); ++i) {
       const std::string where = "seed " + std::to_string(seed) + ", dependency " + std::to_string(i) + ", input:\n" + text;
       AttributeSet z = f[i].bal;

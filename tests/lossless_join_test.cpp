@@ -227,12 +227,7 @@ TEST(LosslessJoinTest, AgreesWithPlainChaseOnRandomInputs) {
   int lossless = 0;
   int lossy = 0;
   for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string text = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
-    const ParsedInput input = parse_text(text);
-    Decomposition r;
-    DependencyList f;
-    to_name_sets(input, r, f);
+    const auto [text, input, r, f] = random_case(seed, shapes);
     const ChaseResult result = chase_join(input.names.size(), input.schemas, input.lhs, input.rhs);
     const bool expected = reference_lossless(r, f);
     const std::string where = "seed " + std::to_string(seed) + ", input:\n" + text;

@@ -16,29 +16,6 @@
 
 namespace {
 
-// Writes lost dependencies one a line: index and the names of Z.
-std::string lost_text(const ParsedInput& input, const std::vector<LostDependency>& lost) {
-  std::string out;
-  for (const LostDependency& l : lost) {
-    AttributeSet z;
-    for (std::uint32_t a : reached_of(*l.reached_part, input.lhs, l.index)) z.insert(std::string(input.names[a]));
-    out += std::to_string(l.index) + ": " + written(z) + "\n";
-  }
-  return out;
-}
-
-std::string reference_lost(const std::string& text) {
-  Decomposition r;
-  DependencyList f;
-  parse_sets(text, r, f);
-  std::string out;
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    const AttributeSet z = reference_reached(r, f, f[i].bal);
-    if (!reszhalmaz(f[i].jobb, z)) out += std::to_string(i) + ": " + written(z) + "\n";
-  }
-  return out;
-}
-
 // Runs the plain test one work unit at a time, so that it pauses and resumes
 // at every feed.
 std::vector<LostDependency> lost_in_single_steps(const ParsedInput& input, AfterLoss after_loss) {
@@ -76,7 +53,7 @@ TEST(PlainTestTest, AgreesWithReferenceAlsoWhenResumedAtEveryStep) {
   for (std::uint32_t seed = 1; seed <= 2400; ++seed) {
     const std::string text = checked_input(seed);
     const ParsedInput input = parse_text(text);
-    const std::string expected = reference_lost(text);
+    const std::string expected = reference_lost_text(text);
     ASSERT_EQ(lost_text(input, plain_lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs)),
               expected)
         << "seed " << seed << ", input:\n" << text;
@@ -106,7 +83,7 @@ TEST(PlainTestTest, EmptyLeftSidesFeedEverySchema) {
     EXPECT_EQ(lost_text(input, plain_lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs)),
               c.lost)
         << c.input;
-    EXPECT_EQ(reference_lost(c.input), c.lost) << c.input;
+    EXPECT_EQ(reference_lost_text(c.input), c.lost) << c.input;
   }
 }
 

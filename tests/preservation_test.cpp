@@ -129,28 +129,7 @@ namespace {
 // index and the names of Z.
 std::string fast_lost_text(const std::string& text, const EngineOptions& options = EngineOptions{}) {
   const ParsedInput input = parse_text(text);
-  std::string out;
-  for (const LostDependency& lost :
-       lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options)) {
-    AttributeSet z;
-    for (std::uint32_t a : reached_of(*lost.reached_part, input.lhs, lost.index)) z.insert(std::string(input.names[a]));
-    out += std::to_string(lost.index) + ": " + written(z) + "\n";
-  }
-  return out;
-}
-
-// The same from the reference: every dependency whose right side lies
-// outside its Z.
-std::string reference_lost_text(const std::string& text) {
-  Decomposition r;
-  DependencyList f;
-  parse_sets(text, r, f);
-  std::string out;
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    const AttributeSet z = reference_reached(r, f, f[i].bal);
-    if (!reszhalmaz(f[i].jobb, z)) out += std::to_string(i) + ": " + written(z) + "\n";
-  }
-  return out;
+  return lost_text(input, lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options));
 }
 
 }  // namespace
@@ -177,8 +156,7 @@ TEST(LostDependenciesTest, AgreesWithReferenceOnRandomInputs) {
   const Shape shapes[] = {{4, 4, 6, 3}, {6, 6, 10, 4}, {8, 4, 12, 3}, {10, 8, 15, 4}};
   int with_losses = 0;
   for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string input = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
+    const std::string input = random_text(seed, shapes);
     const std::string expected = reference_lost_text(input);
     for (std::size_t o = 0; o < std::size(kOptionSets); ++o) {
       ASSERT_EQ(fast_lost_text(input, kOptionSets[o]), expected)
@@ -196,9 +174,7 @@ TEST(PreservesTest, AgreesWithReferenceOnRandomInputs) {
   int preserved = 0;
   int lost = 0;
   for (std::uint32_t seed = 1; seed <= 7000; ++seed) {
-    std::mt19937 rng(seed);
-    const Shape& shape = shapes[seed % (sizeof shapes / sizeof shapes[0])];
-    const std::string input = random_input(rng, shape);
+    const std::string input = random_text(seed, shapes);
     const bool expected = reference_verdict(input);
     for (std::size_t o = 0; o < std::size(kOptionSets); ++o) {
       ASSERT_EQ(fast_verdict(input, kOptionSets[o]), expected)
@@ -320,14 +296,9 @@ TEST(PreservesTest, SameResultsAcrossTheEpochWrap) {
 }
 
 TEST(ClosureUnderTest, AgreesWithLezarasOnRandomInputs) {
-  const Shape shape{8, 0, 12, 3};
+  const Shape shapes[] = {{8, 0, 12, 3}};
   for (std::uint32_t seed = 1; seed <= 500; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string text = random_input(rng, shape);
-    const ParsedInput input = parse_text(text);
-    Decomposition r;
-    DependencyList f;
-    to_name_sets(input, r, f);
+    const auto [text, input, r, f] = random_case(seed, shapes);
     // Each left side, and the empty set, as a start.
     for (std::size_t i = 0; i <= input.lhs.size(); ++i) {
       std::vector<std::uint32_t> start;

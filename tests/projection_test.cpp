@@ -16,12 +16,6 @@
 
 namespace {
 
-AttributeSet name_set(const ParsedInput& input, const std::vector<std::uint32_t>& ids) {
-  AttributeSet set;
-  for (std::uint32_t id : ids) set.emplace(input.names[id]);
-  return set;
-}
-
 // Writes each schema's cover as "R<j>: X -> Y; ..." with "{}" for an empty
 // left side, and the state when the list is not complete.
 std::string covers_text(const std::string& text, const ProjectionOptions& options = ProjectionOptions{}) {
@@ -83,16 +77,7 @@ TEST(ProjectionTest, BudgetsGiveTheirStates) {
 // as the 2^n dependencies X1..Xn -> D with each Xi one of Ai and Bi.
 TEST(ProjectionTest, ExponentialProjectionStopsAtTheBudget) {
   const int n = 24;
-  std::string schema;
-  std::string deps;
-  std::string all_c;
-  for (int i = 1; i <= n; ++i) {
-    const std::string k = std::to_string(i);
-    schema += "A" + k + ",B" + k + ",";
-    deps += "A" + k + "->C" + k + "\nB" + k + "->C" + k + "\n";
-    all_c += (i > 1 ? "," : "") + std::string("C") + k;
-  }
-  const ParsedInput input = parse_text(schema + "D\n\n" + deps + all_c + "->D\n");
+  const ParsedInput input = parse_text(exponential_projection_input(n, CSchema::kLeftOut));
   ProjectionOptions options;
   options.work_per_schema = 200'000;
   const std::vector<SchemaProjection> p =
@@ -120,12 +105,6 @@ std::vector<AttributeSet> subsets(const AttributeSet& s) {
   return all;
 }
 
-DependencyList as_dependencies(const ParsedInput& input, const std::vector<CoverDependency>& cover) {
-  DependencyList list;
-  for (const CoverDependency& d : cover) list.push_back(fugg{name_set(input, d.lhs), name_set(input, d.rhs)});
-  return list;
-}
-
 }  // namespace
 
 TEST(ProjectionTest, AgreesWithBruteForceOnRandomInputs) {
@@ -134,12 +113,7 @@ TEST(ProjectionTest, AgreesWithBruteForceOnRandomInputs) {
   const Shape shapes[] = {{3, 3, 4, 2}, {4, 3, 6, 3}, {5, 3, 8, 3}, {6, 3, 10, 4}, {7, 2, 12, 4}};
   int nonempty = 0;
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string text = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
-    const ParsedInput input = parse_text(text);
-    Decomposition r;
-    DependencyList f;
-    to_name_sets(input, r, f);
+    const auto [text, input, r, f] = random_case(seed, shapes);
     const std::vector<SchemaProjection> projections =
         project_onto_schemas(input.names.size(), input.schemas, input.lhs, input.rhs);
     ASSERT_EQ(projections.size(), r.size());

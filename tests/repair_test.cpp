@@ -17,12 +17,6 @@
 
 namespace {
 
-AttributeSet name_set(const ParsedInput& input, const std::vector<std::uint32_t>& ids) {
-  AttributeSet set;
-  for (std::uint32_t id : ids) set.emplace(input.names[id]);
-  return set;
-}
-
 // Writes the repair as its state and one "add {S}: X -> Y" line per schema.
 std::string repair_text(const std::string& text, const RepairOptions& options = RepairOptions{}) {
   const ParsedInput input = parse_text(text);
@@ -114,13 +108,8 @@ TEST(RepairTest, RepairsRandomInputsAndNeedsEverySchema) {
   int repaired = 0;
   int several_added = 0;
   for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string text = random_input(rng, shapes[seed % (sizeof shapes / sizeof shapes[0])]);
+    const auto [text, input, r, f] = random_case(seed, shapes);
     const std::string where = "seed " + std::to_string(seed) + ", input:\n" + text;
-    const ParsedInput input = parse_text(text);
-    Decomposition r;
-    DependencyList f;
-    to_name_sets(input, r, f);
     const Repair repair = repair_decomposition(input.names.size(), input.schemas, input.lhs, input.rhs);
     if (preserves_reference(r, f)) {
       EXPECT_EQ(repair.state, RepairState::kNotNeeded) << where;

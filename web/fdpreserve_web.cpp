@@ -27,6 +27,7 @@
 #include "echo.h"
 #include "explanation.h"
 #include "finding_text.h"
+#include "json_string.h"
 #include "natural_order.h"
 #include "preservation.h"
 #include "reader.h"
@@ -70,25 +71,6 @@ struct Session {
   std::string text;  // the last JSON answer
 };
 
-// Appends `s` to `json` as a JSON string body. Bytes that are not UTF-8 are
-// passed through: the page decodes with replacement characters.
-void append_escaped(std::string& json, std::string_view s) {
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += ch;
-    } else if (c < 0x20) {
-      static const char kHex[] = "0123456789abcdef";
-      json += "\\u00";
-      json += kHex[c >> 4];
-      json += kHex[c & 15];
-    } else {
-      json += ch;
-    }
-  }
-}
-
 // Appends the written form of the ids [begin, end) as a JSON object with the
 // text of at most `limit` names, first in the order a person reads them (A2
 // before A10), and the full count.
@@ -102,7 +84,7 @@ void append_set(std::string& json, const ParsedInput& input, const std::uint32_t
   json += "{\"text\":\"";
   for (std::size_t k = 0; k < shown; ++k) {
     if (k > 0) json += ", ";
-    append_escaped(json, names[k]);
+    append_json_escaped(json, names[k]);
   }
   json += "\",\"count\":" + std::to_string(names.size()) + "}";
 }
@@ -300,23 +282,23 @@ EMSCRIPTEN_KEEPALIVE int fdp_diagnostics(Session* session, std::size_t max_findi
     std::string& json = session->text;
     json = std::string("{\"skipped\":") + (session->copy_failed ? "true" : "false") +
            ",\"omitted\":" + std::to_string(found.omitted) + ",\"omittedText\":{\"en\":\"";
-    append_escaped(json, omitted_findings_note(found.omitted, Language::kEnglish));
+    append_json_escaped(json, omitted_findings_note(found.omitted, Language::kEnglish));
     json += "\",\"hu\":\"";
-    append_escaped(json, omitted_findings_note(found.omitted, Language::kHungarian));
+    append_json_escaped(json, omitted_findings_note(found.omitted, Language::kHungarian));
     json += "\"},\"findings\":[";
     for (std::size_t k = 0; k < found.findings.size(); ++k) {
       const Finding& finding = found.findings[k];
       if (k > 0) json += ',';
       json += "{\"line\":" + std::to_string(finding.line) + ",\"kind\":\"" + finding_kind_id(finding.kind) +
               "\",\"text\":\"";
-      append_escaped(json, visible_text(finding.text));
+      append_json_escaped(json, visible_text(finding.text));
       json += '"';
       for (const auto& [key, language] : {std::pair{"en", Language::kEnglish}, std::pair{"hu", Language::kHungarian}}) {
         const FindingText words = describe_finding(finding, language);
         json += std::string(",\"") + key + "\":{\"meaning\":\"";
-        append_escaped(json, words.meaning);
+        append_json_escaped(json, words.meaning);
         json += "\",\"advice\":\"";
-        append_escaped(json, words.advice);
+        append_json_escaped(json, words.advice);
         json += "\"}";
       }
       json += '}';
@@ -365,7 +347,7 @@ EMSCRIPTEN_KEEPALIVE int fdp_explain(Session* session, std::size_t index, std::s
     for (std::size_t k = 0; k < e.gained_by.size() && k < kShownNames; ++k) {
       if (k > 0) json += ',';
       json += "{\"name\":\"";
-      append_escaped(json, in.names[y[k]]);
+      append_json_escaped(json, in.names[y[k]]);
       const std::size_t row = e.gained_by[k];
       json += "\",\"row\":" + (row == kInStart ? std::string("-1") : row == kNotGained ? std::string("-2")
                                                                                          : std::to_string(row)) + "}";
