@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_util.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -51,13 +53,6 @@ std::vector<char> pattern(std::size_t size) {
   std::vector<char> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
   return bytes;
-}
-
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Returns the names of the entries of `folder`, sorted.
@@ -176,7 +171,7 @@ TEST(ReplaceFileTest, WritesWholeOutputsAcrossManyBuffers) {
   expected = reference.str();
   const ReplaceResult result = replace_file(path, write, ReplaceOptions());
   ASSERT_TRUE(result.written) << result.error;
-  EXPECT_EQ(read_bytes(path), expected);
+  EXPECT_EQ(read_file(path), expected);
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"output.txt"});
   std::filesystem::remove_all(folder);
 }
@@ -219,7 +214,7 @@ TEST(ReplaceFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
     }
     EXPECT_FALSE(replaced) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
-    EXPECT_EQ(read_bytes(path), old_content) << c.name;
+    EXPECT_EQ(read_file(path), old_content) << c.name;
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"output.txt"}) << c.name;
   }
   std::filesystem::remove_all(folder);
@@ -313,11 +308,11 @@ TEST(ReplaceFileTest, ARunWaitsForTheLockOfAnotherAndSaysSo) {
       noticed = noticed_changed.wait_for(hold, std::chrono::seconds(20), [&] { return notices > 0; });
     }
     EXPECT_TRUE(noticed) << c.name;
-    EXPECT_EQ(read_bytes(path) == old_bytes, true) << c.name << ": written while another run held the lock";
+    EXPECT_EQ(read_file(path) == old_bytes, true) << c.name << ": written while another run held the lock";
     other.drop();
     run.join();
     EXPECT_TRUE(result.written) << c.name << ": " << result.error;
-    EXPECT_EQ(read_bytes(path) == new_bytes, true) << c.name;
+    EXPECT_EQ(read_file(path) == new_bytes, true) << c.name;
     EXPECT_EQ(notices, 1) << c.name;
     std::filesystem::remove_all(folder);
   }
@@ -465,14 +460,9 @@ class OutputScratch {
   std::string previous_tmpdir_;
 };
 
-void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 std::string as_text(const std::vector<char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-enum class Shape { kSingleName, kHardLinked };
+enum class OutputShape { kSingleName, kHardLinked };
 
 }  // namespace
 
@@ -490,49 +480,49 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutput) {
   using S = WriteStep;
   const struct {
     const char* name;
-    Shape shape;
+    OutputShape shape;
     std::string new_bytes;
     std::vector<InjectedFault> faults;
     bool written;
     WriteStrategy strategy;
     const char* message;  // part of the message; "" for none
   } cases[] = {
-      {"rename: first write of the temporary file", Shape::kSingleName, new_large, {{S::kTempWrite, 1, ENOSPC}}, false,
+      {"rename: first write of the temporary file", OutputShape::kSingleName, new_large, {{S::kTempWrite, 1, ENOSPC}}, false,
        WriteStrategy::kRename, "No space left on device"},
-      {"rename: a later write of the temporary file", Shape::kSingleName, new_large, {{S::kTempWrite, 3, EFBIG}},
+      {"rename: a later write of the temporary file", OutputShape::kSingleName, new_large, {{S::kTempWrite, 3, EFBIG}},
        false, WriteStrategy::kRename, "File too large"},
-      {"rename: the rename fails", Shape::kSingleName, new_large, {{S::kRename, 1, EIO}}, false,
+      {"rename: the rename fails", OutputShape::kSingleName, new_large, {{S::kRename, 1, EIO}}, false,
        WriteStrategy::kRename, "Input/output error"},
-      {"rename refused: written in place", Shape::kSingleName, new_small, {{S::kRename, 1, EBUSY}}, true,
+      {"rename refused: written in place", OutputShape::kSingleName, new_small, {{S::kRename, 1, EBUSY}}, true,
        WriteStrategy::kInPlace, ""},
-      {"metadata cannot be copied: written in place", Shape::kSingleName, new_large, {{S::kMetadata, 1, EPERM}}, true,
+      {"metadata cannot be copied: written in place", OutputShape::kSingleName, new_large, {{S::kMetadata, 1, EPERM}}, true,
        WriteStrategy::kInPlace, ""},
-      {"in place: write of the temporary file", Shape::kHardLinked, new_large, {{S::kTempWrite, 2, ENOSPC}}, false,
+      {"in place: write of the temporary file", OutputShape::kHardLinked, new_large, {{S::kTempWrite, 2, ENOSPC}}, false,
        WriteStrategy::kInPlace, "No space left on device"},
-      {"in place: backup beside refused, made in TMPDIR", Shape::kHardLinked, new_large, {{S::kBackup, 1, EACCES}},
+      {"in place: backup beside refused, made in TMPDIR", OutputShape::kHardLinked, new_large, {{S::kBackup, 1, EACCES}},
        true, WriteStrategy::kInPlace, ""},
-      {"in place: backup write fails beside, made in TMPDIR", Shape::kHardLinked, new_large,
+      {"in place: backup write fails beside, made in TMPDIR", OutputShape::kHardLinked, new_large,
        {{S::kBackup, 2, ENOSPC}}, true, WriteStrategy::kInPlace, ""},
-      {"in place: no backup anywhere", Shape::kHardLinked, new_large, {{S::kBackup, 1, EACCES}, {S::kBackup, 2, EROFS}},
+      {"in place: no backup anywhere", OutputShape::kHardLinked, new_large, {{S::kBackup, 1, EACCES}, {S::kBackup, 2, EROFS}},
        false, WriteStrategy::kInPlace, "no copy of the old output could be made"},
-      {"in place: the reserve", Shape::kHardLinked, new_large, {{S::kReserve, 1, ENOSPC}}, false,
+      {"in place: the reserve", OutputShape::kHardLinked, new_large, {{S::kReserve, 1, ENOSPC}}, false,
        WriteStrategy::kInPlace, "No space left on device"},
-      {"in place: first overwrite", Shape::kHardLinked, new_large, {{S::kOverwrite, 1, EIO}}, false,
+      {"in place: first overwrite", OutputShape::kHardLinked, new_large, {{S::kOverwrite, 1, EIO}}, false,
        WriteStrategy::kInPlace, "Input/output error"},
-      {"in place: a later overwrite", Shape::kHardLinked, new_large, {{S::kOverwrite, 3, EIO}}, false,
+      {"in place: a later overwrite", OutputShape::kHardLinked, new_large, {{S::kOverwrite, 3, EIO}}, false,
        WriteStrategy::kInPlace, "Input/output error"},
-      {"in place: overwrite of a shorter output", Shape::kHardLinked, new_small, {{S::kOverwrite, 2, EIO}}, false,
+      {"in place: overwrite of a shorter output", OutputShape::kHardLinked, new_small, {{S::kOverwrite, 2, EIO}}, false,
        WriteStrategy::kInPlace, "Input/output error"},
-      {"in place: the truncate", Shape::kHardLinked, new_small, {{S::kTruncate, 1, EIO}}, false,
+      {"in place: the truncate", OutputShape::kHardLinked, new_small, {{S::kTruncate, 1, EIO}}, false,
        WriteStrategy::kInPlace, "Input/output error"},
-      {"in place from a refused rename: overwrite", Shape::kSingleName, new_large,
+      {"in place from a refused rename: overwrite", OutputShape::kSingleName, new_large,
        {{S::kRename, 1, EXDEV}, {S::kOverwrite, 2, EIO}}, false, WriteStrategy::kInPlace, "Input/output error"},
   };
   for (const auto& c : cases) {
     OutputScratch scratch("faults");
     const auto path = scratch.folder() / "output.txt";
-    write_bytes(path, old_bytes);
-    if (c.shape == Shape::kHardLinked) std::filesystem::create_hard_link(path, scratch.folder() / "other.txt");
+    write_file(path, old_bytes);
+    if (c.shape == OutputShape::kHardLinked) std::filesystem::create_hard_link(path, scratch.folder() / "other.txt");
     const Metadata before = metadata_of(path);
     ReplaceOptions options;
     options.faults = c.faults;
@@ -544,7 +534,7 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutput) {
     EXPECT_EQ(result.written, c.written) << c.name << ": " << result.error;
     EXPECT_EQ(result.strategy, c.strategy) << c.name;
     EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
-    EXPECT_EQ(read_bytes(path) == (c.written ? c.new_bytes : old_bytes), true) << c.name;
+    EXPECT_EQ(read_file(path) == (c.written ? c.new_bytes : old_bytes), true) << c.name;
     Metadata after = metadata_of(path);
     if (c.written && c.strategy == WriteStrategy::kRename) after.inode = before.inode;
     EXPECT_EQ(after, before) << c.name;
@@ -558,7 +548,7 @@ TEST(ReplaceFileTest, AFailedRestoreNamesTheBackupThatHoldsTheOldOutput) {
   for (const bool beside : {true, false}) {
     OutputScratch scratch("restore");
     const auto path = scratch.folder() / "output.txt";
-    write_bytes(path, old_bytes);
+    write_file(path, old_bytes);
     std::filesystem::create_hard_link(path, scratch.folder() / "other.txt");
     ReplaceOptions options;
     options.faults = {{WriteStep::kOverwrite, 2, EIO}, {WriteStep::kRestore, 1, EIO}};
@@ -572,7 +562,7 @@ TEST(ReplaceFileTest, AFailedRestoreNamesTheBackupThatHoldsTheOldOutput) {
     EXPECT_NE(result.error.find("it is kept in " + display_path(beside ? path.parent_path() / left[0] : folder / left[0])),
               std::string::npos)
         << result.error;
-    EXPECT_EQ(read_bytes(folder / left[0]), old_bytes);
+    EXPECT_EQ(read_file(folder / left[0]), old_bytes);
   }
 }
 
@@ -580,18 +570,18 @@ TEST(ReplaceFileTest, AFailedRestoreNamesTheBackupThatHoldsTheOldOutput) {
 // written (the hook runs just before the replacement): nothing is written,
 // with either strategy.
 TEST(ReplaceFileTest, APathSwappedToTheInputIsRefusedAtTheReplacement) {
-  for (const Shape shape : {Shape::kSingleName, Shape::kHardLinked}) {
+  for (const OutputShape shape : {OutputShape::kSingleName, OutputShape::kHardLinked}) {
     OutputScratch scratch("swap");
     const auto input = scratch.folder() / "input.txt";
     const auto path = scratch.folder() / "output.txt";
-    write_bytes(input, "input bytes\n");
-    write_bytes(path, "old output\n");
-    if (shape == Shape::kHardLinked) std::filesystem::create_hard_link(path, scratch.folder() / "other.txt");
+    write_file(input, "input bytes\n");
+    write_file(path, "old output\n");
+    if (shape == OutputShape::kHardLinked) std::filesystem::create_hard_link(path, scratch.folder() / "other.txt");
     std::vector<char> bytes;
     std::string error;
     ReplaceOptions options;
     ASSERT_TRUE(read_whole_file(input, bytes, options.input, error)) << error;
-    const WriteStep swap_before = shape == Shape::kSingleName ? WriteStep::kRename : WriteStep::kReserve;
+    const WriteStep swap_before = shape == OutputShape::kSingleName ? WriteStep::kRename : WriteStep::kReserve;
     options.before_step = [&](WriteStep step) {
       if (step != swap_before) return;
       std::filesystem::remove(path);
@@ -600,7 +590,7 @@ TEST(ReplaceFileTest, APathSwappedToTheInputIsRefusedAtTheReplacement) {
     const ReplaceResult result = replace_file(path, [](std::ostream& out) { out << "new output\n"; }, options);
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.error, "is the input file; refusing to overwrite it");
-    EXPECT_EQ(read_bytes(input), "input bytes\n");
+    EXPECT_EQ(read_file(input), "input bytes\n");
     EXPECT_EQ(leftovers_in(scratch.folder()), std::vector<std::string>{});
   }
 }
@@ -610,7 +600,7 @@ TEST(ReplaceFileTest, APathSwappedToTheInputIsRefusedAtTheReplacement) {
 TEST(ReplaceFileTest, RenameKeepsOwnerGroupModeAclAndAttributes) {
   OutputScratch scratch("metadata");
   const auto path = scratch.folder() / "output.txt";
-  write_bytes(path, "old\n");
+  write_file(path, "old\n");
   chmod(path.c_str(), 0640);
   if (setxattr(path.c_str(), "user.origin", "kept", 4, 0) != 0) {
     GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
@@ -626,7 +616,7 @@ TEST(ReplaceFileTest, RenameKeepsOwnerGroupModeAclAndAttributes) {
   EXPECT_NE(after.inode, before.inode);
   after.inode = before.inode;
   EXPECT_EQ(after, before);
-  EXPECT_EQ(read_bytes(path), "new\n");
+  EXPECT_EQ(read_file(path), "new\n");
   if (!with_acl) GTEST_SKIP() << "setfacl (package acl) is missing: the ACL was not part of the comparison";
   EXPECT_EQ(before.attributes.count("system.posix_acl_access"), 1u);
 }
@@ -640,7 +630,7 @@ TEST(ReplaceFileTest, RenameAddsNoAclTheOutputLacked) {
   const std::string command = "setfacl -d -m u:nobody:rw- '" + scratch.folder().string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "setfacl (package acl) is missing or ACLs are off here";
   const auto path = scratch.folder() / "output.txt";
-  write_bytes(path, "old\n");
+  write_file(path, "old\n");
   const std::string strip = "setfacl -b '" + path.string() + "'";
   ASSERT_EQ(std::system(strip.c_str()), 0);
   const Metadata before = metadata_of(path);
@@ -753,9 +743,9 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
     const std::vector<std::string> left = leftovers_in(folder);
     if (c.restore_fails) {
       ASSERT_EQ(left.size(), 1u) << c.name;
-      EXPECT_EQ(read_bytes(folder / left[0]), old_bytes) << c.name;
+      EXPECT_EQ(read_file(folder / left[0]), old_bytes) << c.name;
     } else {
-      EXPECT_EQ(read_bytes(path) == (c.written ? new_bytes : old_bytes), true) << c.name;
+      EXPECT_EQ(read_file(path) == (c.written ? new_bytes : old_bytes), true) << c.name;
       EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
     }
     std::filesystem::remove_all(folder);
