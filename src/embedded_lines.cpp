@@ -22,21 +22,36 @@ void build_pair_index(SchemaIndex& index) {
   const IdLists& by = schemas_of(index);
   const IdLists& schemas = index.schemas;
   auto frequent = [&](Id a) { return by.length(a) > index.few_schemas; };
-  for (std::size_t j = 0; j < schemas.size(); ++j) {
-    // A narrow schema costs its pairs; a wide one its place in the lists
-    // of wide schemas built below.
-    const std::size_t width = schemas.length(j);
-    index.meter.charge(width > index.narrow_schema ? width : width * width);
-    if (width > index.narrow_schema) continue;
-    for (const Id* a = schemas.begin(j); a != schemas.end(j); ++a) {
-      if (!frequent(*a)) continue;
-      for (const Id* b = a + 1; b != schemas.end(j); ++b) {
-        if (frequent(*b)) index.pairs.emplace_back(std::uint64_t{*a} << 32 | *b, static_cast<Id>(j));
+  // Calls visit(a, b, j) for every pair of the index. Schemas list their
+  // attributes ascending, so a < b.
+  auto for_each_pair = [&](auto visit) {
+    for (std::size_t j = 0; j < schemas.size(); ++j) {
+      if (schemas.length(j) > index.narrow_schema) continue;
+      for (const Id* a = schemas.begin(j); a != schemas.end(j); ++a) {
+        if (!frequent(*a)) continue;
+        for (const Id* b = a + 1; b != schemas.end(j); ++b) {
+          if (frequent(*b)) visit(*a, *b, static_cast<Id>(j));
+        }
       }
     }
+  };
+  for (std::size_t j = 0; j < schemas.size(); ++j) {
+    // A narrow schema costs its pairs (twice: counted, then placed); a wide
+    // one its place in the lists of wide schemas built below.
+    const std::size_t width = schemas.length(j);
+    index.meter.charge(width > index.narrow_schema ? width : 2 * width * width);
   }
-  index.meter.charge(index.pairs.size() * 32);  // the sort
-  std::sort(index.pairs.begin(), index.pairs.end());
+  index.pair_starts.assign(index.attribute_count + 1, 0);
+  for_each_pair([&](Id a, Id, Id) { ++index.pair_starts[a + 1]; });
+  for (std::size_t a = 0; a < index.attribute_count; ++a) index.pair_starts[a + 1] += index.pair_starts[a];
+  index.pairs.resize(index.pair_starts.back());
+  std::vector<std::size_t> fill(index.pair_starts.begin(), index.pair_starts.end() - 1);
+  for_each_pair([&](Id a, Id b, Id j) { index.pairs[fill[a]++] = std::uint64_t{b} << 32 | j; });
+  index.meter.charge(index.pairs.size() * 32);  // the sorts
+  for (std::size_t a = 0; a < index.attribute_count; ++a) {
+    std::sort(index.pairs.begin() + static_cast<std::ptrdiff_t>(index.pair_starts[a]),
+              index.pairs.begin() + static_cast<std::ptrdiff_t>(index.pair_starts[a + 1]));
+  }
   index.wide_by_attribute =
       invert(schemas, index.attribute_count, [&](std::size_t j) { return schemas.length(j) > index.narrow_schema; });
 }
@@ -85,12 +100,14 @@ Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end) {
   // Both attributes are in many schemas: a narrow schema holding the set
   // holds the pair, so the pair index names every candidate.
   if (!index.have_pairs) build_pair_index(index);
-  const std::uint64_t key = std::uint64_t{std::min(rarest, second)} << 32 | std::max(rarest, second);
-  auto range = std::equal_range(index.pairs.begin(), index.pairs.end(), std::make_pair(key, Id{0}),
-                                [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (auto it = range.first; it != range.second; ++it) {
-    index.meter.charge(holds_cost(index.schemas.length(it->second), static_cast<std::size_t>(end - begin)));
-    if (schema_holds(index.schemas, it->second, begin, end)) return it->second;
+  const Id low = std::min(rarest, second);
+  const std::uint64_t high = std::max(rarest, second);
+  const auto first = index.pairs.begin() + static_cast<std::ptrdiff_t>(index.pair_starts[low]);
+  const auto last = index.pairs.begin() + static_cast<std::ptrdiff_t>(index.pair_starts[low + 1]);
+  for (auto it = std::lower_bound(first, last, high << 32); it != last && *it >> 32 == high; ++it) {
+    const auto j = static_cast<Id>(*it & 0xffffffffu);
+    index.meter.charge(holds_cost(index.schemas.length(j), static_cast<std::size_t>(end - begin)));
+    if (schema_holds(index.schemas, j, begin, end)) return j;
   }
   return first_holding(index.wide_by_attribute.begin(rarest), index.wide_by_attribute.end(rarest));
 }

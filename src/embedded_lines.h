@@ -25,9 +25,13 @@ struct SchemaIndex {
   WorkMeter& meter;
   IdLists by_attribute;  // attribute -> schemas holding it; built on first use
   bool have_by_attribute = false;
-  // (a << 32 | b, schema) for a < b both in a narrow schema, both in more
-  // than few_schemas schemas; sorted. Built on first use, as is wide_by_attribute.
-  std::vector<std::pair<std::uint64_t, Id>> pairs;
+  // The pair index: for every attribute a, the entries b << 32 | schema
+  // for each narrow schema that holds a and a larger b, both in more than
+  // few_schemas schemas, from pair_starts[a] on, ascending. 8 bytes a pair,
+  // allocated once at its exact size. Built on first use, as is
+  // wide_by_attribute.
+  std::vector<std::size_t> pair_starts;
+  std::vector<std::uint64_t> pairs;
   IdLists wide_by_attribute;  // attribute -> schemas wider than narrow_schema holding it
   bool have_pairs = false;
 
