@@ -164,7 +164,7 @@ int wait_for_writers(const std::wstring& path, const ReplaceOptions& options) {
 // Returns its descriptor, or -1 with `error` set to the last failure.
 int make_backup(int output, const std::wstring& folder, const std::wstring& name, std::vector<char>& buffer,
                 StepFaults& faults, int& error) {
-  CleanupRecord& record = windows_cleanup_record();
+  WindowsCleanupRecord& record = windows_cleanup_record();
   const std::wstring places[] = {folder, temporary_folder()};
   for (const std::wstring& place : places) {
     if (place.empty()) continue;
@@ -206,7 +206,7 @@ int open_locked(const std::wstring& final_path, const ReplaceOptions& options, i
 // be made or the restore failed too.
 int write_in_place(const std::wstring& final_path, const std::wstring& folder, const std::wstring& name,
                    std::vector<char>& buffer, StepFaults& faults, const ReplaceOptions& options, std::string& message) {
-  CleanupRecord& record = windows_cleanup_record();
+  WindowsCleanupRecord& record = windows_cleanup_record();
   int error = 0;
   const int output = open_locked(final_path, options, error);
   if (output < 0) return error;
@@ -302,7 +302,7 @@ bool read_whole_file(const std::filesystem::path& path, std::vector<char>& bytes
 
 ReplaceResult replace_file(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write,
                            const ReplaceOptions& options) {
-  CleanupRecord& record = windows_cleanup_record();
+  WindowsCleanupRecord& record = windows_cleanup_record();
   std::vector<char> buffer(kChunk);
   StepFaults faults(options);
   ReplaceResult result;

@@ -13,13 +13,13 @@
 namespace {
 
 // The only state outside a call: a signal handler can reach nothing else.
-CleanupRecord cleanup_record;
+WindowsCleanupRecord cleanup_record;
 
 // Cuts an output that grew for the reserve back to its old size and removes
 // the temporary and backup files, then keeps everyone else out of the record
 // until the process ends. A handler calls it once, as the process goes.
 void undo_replacement() {
-  CleanupRecord& r = cleanup_record;
+  WindowsCleanupRecord& r = cleanup_record;
   AcquireSRWLockExclusive(&r.phase);  // waits for an overwrite or restore to end
   if (r.output_extended != 0) _chsize_s(r.output_fd, r.old_size);
   // Windows removes no file that is still open.
@@ -54,7 +54,7 @@ static_assert(kSignalCount == 4, "SignalGuard keeps one previous handler per sig
 
 }  // namespace
 
-CleanupRecord& windows_cleanup_record() { return cleanup_record; }
+WindowsCleanupRecord& windows_cleanup_record() { return cleanup_record; }
 
 SignalGuard::SignalGuard() {
   for (std::size_t k = 0; k < kSignalCount; ++k) {

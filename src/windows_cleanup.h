@@ -22,7 +22,7 @@
 // happens inside `phase`, which a handler enters and never leaves, so that
 // once it has cleaned up nothing new is made or overwritten.
 constexpr std::size_t kMaxTempPath = 32768;
-struct CleanupRecord {
+struct WindowsCleanupRecord {
   wchar_t temp[kMaxTempPath];
   wchar_t backup[kMaxTempPath];
   volatile int temp_fd = -1;
@@ -37,7 +37,7 @@ struct CleanupRecord {
 
 // Returns the one record of the process: a handler can reach nothing else.
 // One replacement at a time uses it.
-CleanupRecord& windows_cleanup_record();
+WindowsCleanupRecord& windows_cleanup_record();
 
 // The handlers of SIGINT, SIGTERM, SIGBREAK and SIGABRT and of the console
 // events that end a process (closing its window, logging off, shutting
