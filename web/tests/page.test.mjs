@@ -601,6 +601,9 @@ test('while the further answers take long, the table and the explanations still 
   await page.setInputFiles('#file', {name: 'chain.txt', mimeType: 'text/plain', buffer: largeInput(3 * 1000 * 1000)});
   await settled(page);
   await page.click('#repair-part summary');
+  // The section asks for its answer on its toggle event, which the browser
+  // dispatches after the click returns.
+  await page.waitForFunction(() => document.querySelector('#repair-part .answer').textContent !== '');
   assert.equal(await page.textContent('#repair-part .answer'), 'Working…');
   await page.click('#show-all');
   await page.waitForSelector('#deps[data-ready="true"]');
