@@ -22,6 +22,8 @@ struct SchemaIndex {
   std::size_t attribute_count;
   std::size_t narrow_schema;  // schemas of at most this width enter the pair index
   std::size_t few_schemas;    // an attribute in at most this many schemas has them scanned
+  std::size_t pair_scan_limit;  // entries of a pair's list walked per set before it is put off
+  std::uint64_t hash_key;       // of the table of put-off sets
   WorkMeter& meter;
   IdLists by_attribute;  // attribute -> schemas holding it; built on first use
   bool have_by_attribute = false;
@@ -40,6 +42,8 @@ struct SchemaIndex {
         attribute_count(n),
         narrow_schema(options.narrow_schema),
         few_schemas(options.few_schemas),
+        pair_scan_limit(options.pair_scan_limit),
+        hash_key(options.hash_key),
         meter(m) {}
 };
 
@@ -54,12 +58,33 @@ void build_pair_index(SchemaIndex& index);
 // Returns whether the sorted set [begin, end) lies within schema j.
 bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const Id* end);
 
-// Returns a schema that holds the sorted, non-empty set [begin, end), or kNone.
-Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end);
+// The part of a pair's list in SchemaIndex::pairs that a walk has still
+// to test: entries [at, end).
+struct PairWalk {
+  std::size_t at = 0;
+  std::size_t end = 0;
+};
+
+// Tests the schemas of `walk`, at most `limit` of them, for holding the
+// sorted set [begin, end), advancing the walk; returns the first that
+// holds it, or kNone.
+Id walk_pair_list(SchemaIndex& index, PairWalk& walk, const Id* begin, const Id* end, std::size_t limit);
+
+// Returns a schema that holds the sorted, non-empty set [begin, end), or
+// kNone. A walk through a pair's list stops after `pair_scan_limit` entries;
+// then, if no wide schema holds the set either, the answer is kNone and
+// `rest` (when given) receives the part of the list not walked, so that the
+// caller can settle the set later. `rest` is empty when kNone is final.
+Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end, std::size_t pair_scan_limit,
+                  PairWalk* rest);
 
 // Step 1: marks the lines whose dependency is in G outright (embedded) and
 // returns the others that need a closure, in line order. `embedded` has a
-// zero per line. Costs are charged to the schema index's meter.
+// zero per line. Costs are charged to the schema index's meter: O(sum of
+// |X u Y| log w) over the lines plus, for the sets whose pair lists are
+// long, at most about four times the lesser of their remaining walks and
+// the subsets of the narrow schemas (at most 2^narrow_schema each): lists
+// that grow with the input do not make it quadratic.
 std::vector<Id> lines_needing_closure(SchemaIndex& schema_index, const IdLists& lhs, const IdLists& rhs,
                                       std::vector<char>& embedded);
 

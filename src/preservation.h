@@ -50,6 +50,11 @@ struct EngineOptions {
   // index; an attribute in at most few_schemas schemas has them scanned.
   std::size_t narrow_schema = 8;
   std::size_t few_schemas = 16;
+  // A set's walk through its pair's list stops after pair_scan_limit
+  // schemas; the sets left over are then found together, by listing the
+  // subsets of each narrow schema, or by finishing their walks, whichever
+  // costs less.
+  std::size_t pair_scan_limit = 8;
   // Left-side attributes in more nodes (edge_fanout) or groups
   // (group_fanout) than this are not followed by those shortcuts.
   std::size_t edge_fanout = 64;

@@ -46,6 +46,7 @@ EngineOptions tiny_limits() {
   options.word_budget_fixed = 3;
   options.narrow_schema = 2;
   options.few_schemas = 1;
+  options.pair_scan_limit = 0;
   options.edge_fanout = 1;
   options.group_fanout = 1;
   options.learn_budget_per_id = 0;
