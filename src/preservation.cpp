@@ -334,12 +334,15 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > ~std::uint64_t{0} / b ? ~std::uint64_t{0} : a * b;
 }
 
-// The race between the two paths (see the overview). Round r = 0, 1, ...
-// runs the accelerated path from scratch with an allowance of B_r = B_0 2^r
-// units, B_0 = grant_per_id N + grant_fixed; if it spends it, the plain
-// path, which is paused and resumed, never restarted, may work until its
-// total reaches s (B_0 + ... + B_r) / c, s = plain_share and c =
-// plain_unit_cost (rounded down, at least 1).
+// The race between the two paths (see the overview). The accelerated path
+// runs once, never restarted, in rounds r = 0, 1, ...: round r lets its
+// total reach L_r = B_0 (2^(r+1) - 1) units, B_0 = grant_per_id N +
+// grant_fixed. When it has spent L_r, its meter hands over: the plain path,
+// which is also paused and resumed, never restarted, may work until its
+// total reaches s L_r / c, s = plain_share and c = plain_unit_cost (rounded
+// down, at least 1), and then the accelerated path goes on where it
+// stopped. If the plain path ends the test first, the accelerated path is
+// abandoned at once (its meter throws).
 //
 // Why c: a plain unit touches hashed per-schema counters that miss the
 // caches, an accelerated unit mostly dense arrays; measured on the bench
@@ -350,61 +353,65 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 // c = 128 both paths get about the same time per round.
 //
 // Bound: when the plain path ends the test in round R >= 1, it was paused
-// at the end of round R - 1, so W_plain >= s (B_0 + ... + B_(R-1)) / c - 1.
-// The accelerated path spent at most B_0 (2^(R+1) - 1) <= 4 (B_0 + ... +
-// B_(R-1)) <= 4 c (W_plain + 1) / s. When the accelerated path ends the test
-// in round R >= 1, the same holds with the plain path's work so far in place
-// of W_plain. In round 0 the accelerated path spent at most B_0. So on every
+// at the end of round R - 1, so W_plain >= s L_(R-1) / c - 1, and the
+// accelerated path has spent L_R = 2 L_(R-1) + B_0 <= 3 L_(R-1) <=
+// 3 c (W_plain + 1) / s. When the accelerated path ends the test in round
+// R >= 1, the same holds with the plain path's work so far in place of
+// W_plain. In round 0 the accelerated path spent at most B_0. So on every
 // input, in the units of the work meter, whatever the shortcuts do,
-//     T <= (1 + 4c/s) W_plain + 4c/s + B_0.
+//     T <= (1 + 3c/s) W_plain + 3c/s + B_0.
 // In time, with a plain unit costing k accelerated ones, that is at most
-// (1 + 4c/(s k)) times the plain path's own time plus B_0: with the defaults
-// (4c/s = 128, k = 17..70) between 2.8 and 8.5 times, plus linear time. And
-// when the accelerated path ends the test with work A, the plain path has
-// had at most 2 s A / c units, about as much time as A took.
+// (1 + 3c/(s k)) times the plain path's own time plus B_0: with the defaults
+// (3c/s = 96, k = 17..70) between 2.4 and 6.7 times, plus linear time. And
+// when the accelerated path ends the test with work A > L_(R-1), the plain
+// path has had at most s L_(R-1) / c < s A / c units, about as much time as
+// A took.
 // Both paths compute the same verdict and lost list, each exactly, so the
 // answer does not depend on which ends first.
 bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
               const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost, EngineWork* work) {
   EngineWork counted;
+  counted.rounds = 1;
   EngineOptions keyed = options;
   if (keyed.hash_key == 0) keyed.hash_key = random_hash_key();
   std::unique_ptr<PlainTest> plain;  // made in the first round that needs it
-  // At least one unit, or the allowance would never grow.
-  std::uint64_t allowance = std::max<std::uint64_t>(
+  // At least one unit, or the limit would never grow.
+  const std::uint64_t first = std::max<std::uint64_t>(
       1,
       saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)), options.grant_fixed));
-  std::uint64_t granted = 0;  // B_0 + ... + B_r, the allowances so far
-  std::uint64_t plain_limit = 0;
-  bool preserved = false;
-  for (;; allowance = saturating_multiply(allowance, 2)) {
+  std::uint64_t allowance = first;  // B_r: what round r adds to the limit
+  PlainStatus plain_status = PlainStatus::kPaused;
+  WorkMeter meter(first);
+  // Called with L_r spent: runs the plain path's share, then gives the
+  // accelerated path round r + 1, or ends it when the plain path has
+  // answered.
+  meter.on_spent = [&](std::uint64_t spent_limit) -> std::uint64_t {
+    if (options.plain_share != 0) {
+      if (!plain) {
+        plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
+                                            options.first_epoch);
+      }
+      const std::uint64_t plain_limit =
+          std::max<std::uint64_t>(1, saturating_multiply(spent_limit, options.plain_share) /
+                                         std::max<std::uint64_t>(1, options.plain_unit_cost));
+      plain_status = plain->run(plain_limit);
+      if (plain_status != PlainStatus::kPaused) throw WorkBudgetSpent{};
+    }
     ++counted.rounds;
-    WorkMeter meter(allowance);
-    try {
-      preserved = run_accelerated(attribute_count, schemas, lhs, rhs, keyed, after_loss, meter, lost);
-      counted.accelerated += meter.used();
-      counted.winner = Winner::kAccelerated;
-      break;
-    } catch (const WorkBudgetSpent&) {
-      counted.accelerated += meter.used();
-      lost.clear();
-    }
-    if (options.plain_share == 0) continue;
-    if (!plain) {
-      plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
-                                          options.first_epoch);
-    }
-    granted = saturating_add(granted, allowance);
-    plain_limit = std::max<std::uint64_t>(1, saturating_multiply(granted, options.plain_share) /
-                                                 std::max<std::uint64_t>(1, options.plain_unit_cost));
-    const PlainStatus status = plain->run(plain_limit);
-    if (status != PlainStatus::kPaused) {
-      preserved = status == PlainStatus::kPreserved;
-      lost = plain->lost();
-      counted.winner = Winner::kPlain;
-      break;
-    }
+    allowance = saturating_multiply(allowance, 2);
+    return saturating_add(spent_limit, allowance);
+  };
+  bool preserved = false;
+  try {
+    preserved = run_accelerated(attribute_count, schemas, lhs, rhs, keyed, after_loss, meter, lost);
+    counted.winner = Winner::kAccelerated;
+  } catch (const WorkBudgetSpent&) {
+    if (plain_status == PlainStatus::kPaused) throw;  // only past 2^64 units
+    preserved = plain_status == PlainStatus::kPreserved;
+    lost = plain->lost();
+    counted.winner = Winner::kPlain;
   }
+  counted.accelerated = meter.used();
   if (plain) counted.plain = plain->work();
   if (work != nullptr) *work = counted;
   return preserved;

@@ -5,6 +5,7 @@
 #define FDPRESERVE_WORK_METER_H_
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 // Thrown by WorkMeter::charge when the allowance is spent; the run that
@@ -12,23 +13,37 @@
 struct WorkBudgetSpent {};
 
 // Counts units of work (one counter step, one id scanned, one attribute
-// joined) and throws WorkBudgetSpent before the unit that would exceed the
-// limit. charge is O(1): one add and one compare.
+// joined). Before the unit that would exceed the limit it asks its
+// `on_spent` for a new limit, if it has one, which may do other work first
+// (the race in preservation.cpp runs the plain path there) or throw; without
+// one, or when the new limit is no higher, it throws WorkBudgetSpent.
+// charge is O(1) while within the limit: one add and one compare.
 class WorkMeter {
  public:
   // Makes a meter that allows `limit` units; the default never stops.
   explicit WorkMeter(std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) : limit_(limit) {}
 
   // Records `units` of work about to be done; throws WorkBudgetSpent instead
-  // when they would take the total past the limit.
+  // when they would take the total past the limit and no higher one is given.
   void charge(std::uint64_t units) {
-    if (units > limit_ - used_) throw WorkBudgetSpent{};
+    while (units > limit_ - used_) raise_limit();
     used_ += units;
   }
   // Returns the units recorded so far.
   std::uint64_t used() const { return used_; }
+  // Returns the current limit.
+  std::uint64_t limit() const { return limit_; }
+
+  // Given the spent limit, returns the next one (or throws).
+  std::function<std::uint64_t(std::uint64_t)> on_spent;
 
  private:
+  void raise_limit() {
+    const std::uint64_t next = on_spent ? on_spent(limit_) : limit_;
+    if (next <= limit_) throw WorkBudgetSpent{};
+    limit_ = next;
+  }
+
   std::uint64_t limit_;
   std::uint64_t used_ = 0;
 };
@@ -49,7 +64,7 @@ enum class Winner : std::uint8_t { kAccelerated, kPlain };
 
 // What one call of the engine did, in work units.
 struct EngineWork {
-  std::uint64_t accelerated = 0;  // units spent by the accelerated path, restarts included
+  std::uint64_t accelerated = 0;  // units spent by the accelerated path
   PlainWork plain;                // units spent by the plain path
   std::uint32_t rounds = 0;       // rounds of the race (each doubles the allowance)
   Winner winner = Winner::kAccelerated;

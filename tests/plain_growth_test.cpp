@@ -87,13 +87,13 @@ TEST(PlainTestTest, EmptyLeftSidesFeedEverySchema) {
   }
 }
 
-// The bound stated at the race in preservation.cpp: engine work <= (1 + 4c/s)
-// times the plain test's work plus 4c/s plus the first allowance, s the plain
+// The bound stated at the race in preservation.cpp: engine work <= (1 + 3c/s)
+// times the plain test's work plus 3c/s plus the first allowance, s the plain
 // share and c the plain unit cost.
 std::uint64_t stated_bound(const EngineOptions& options, const ParsedInput& input, std::uint64_t plain_work) {
   const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
                             input.schemas.size() + input.lhs.size();
-  const std::uint64_t ratio = 4 * options.plain_unit_cost;
+  const std::uint64_t ratio = 3 * options.plain_unit_cost;
   return plain_work + ratio * (plain_work + 1) / options.plain_share + options.grant_per_id * ids +
          options.grant_fixed;
 }
