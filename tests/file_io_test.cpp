@@ -30,6 +30,8 @@
 #endif
 #include <windows.h>
 
+#include <csignal>
+
 #include "windows_cleanup.h"
 #else
 #include <fcntl.h>
@@ -785,8 +787,10 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
 
 namespace {
 
-// The exit code of a process that a console event ended (STATUS_CONTROL_C_EXIT).
+// The exit code of a process that closing its console ended (STATUS_CONTROL_C_EXIT).
 constexpr DWORD kEndedByConsole = 0xC000013A;
+// The exit code of a process that a signal with its default action ended.
+constexpr DWORD kEndedBySignal = 3;
 
 // How long a step that holds the handler back lets it try to run (a pause
 // that a handler which does not wait would outlast; nothing is timed).
@@ -800,53 +804,68 @@ DWORD WINAPI close_the_console(void*) {
   return 0;
 }
 
+// Delivers Ctrl+Break as the C runtime does: SIGBREAK, on a thread of its own.
+DWORD WINAPI press_ctrl_break(void*) {
+  std::raise(SIGBREAK);
+  return 0;
+}
+
 // Replaces `path` with `new_bytes`, with `temporary` as the temporary folder,
-// failing `faults`, and closes the console before call `call` of `step`. Where that step runs outside the phase that
-// holds the handler back, the step waits for the handler, which ends the
-// process at once; inside it, the replacement goes on after a pause until the
-// handler may run. Never returns unless the step is never reached.
-void replace_until_the_console_closes(const std::filesystem::path& path, const std::filesystem::path& temporary,
-                                      const std::string& new_bytes, WriteStep step, int call,
-                                      const std::vector<InjectedFault>& faults) {
+// failing `faults`, and runs `end_process` on a thread of its own before call
+// `call` of `step`. Where that step runs outside the phase that holds the
+// handlers back, the step waits for it, and it ends the process at once;
+// inside it, the replacement goes on after a pause until the handler may run.
+// Never returns unless the step is never reached.
+void replace_until_the_process_ends(const std::filesystem::path& path, const std::filesystem::path& temporary,
+                                    const std::string& new_bytes, WriteStep step, int call,
+                                    const std::vector<InjectedFault>& faults, LPTHREAD_START_ROUTINE end_process) {
   TemporaryFolderAt temporary_folder(temporary);
   ReplaceOptions options;
   options.faults = faults;
-  HANDLE handler = nullptr;
+  HANDLE ending = nullptr;
   int calls = 0;
   options.before_step = [&](WriteStep now) {
     if (now != step || ++calls != call) return;
     SRWLOCK& phase = windows_cleanup_record().phase;
     const bool held = TryAcquireSRWLockExclusive(&phase) == 0;
     if (!held) ReleaseSRWLockExclusive(&phase);
-    handler = CreateThread(nullptr, 0, close_the_console, nullptr, 0, nullptr);
+    ending = CreateThread(nullptr, 0, end_process, nullptr, 0, nullptr);
     // Inside the phase the handler must wait for it: the pause gives one
     // that does not the time to end the process in the middle of the step.
-    WaitForSingleObject(handler, held ? kHandlerPause : INFINITE);
+    WaitForSingleObject(ending, held ? kHandlerPause : INFINITE);
   };
   replace_file(path, [&](std::ostream& out) {
     for (std::size_t at = 0; at < new_bytes.size(); at += 10000) out << new_bytes.substr(at, 10000);
   }, options);
-  if (handler != nullptr) WaitForSingleObject(handler, INFINITE);
+  if (ending != nullptr) WaitForSingleObject(ending, INFINITE);
 }
 
 }  // namespace
 
-// Closing the console window (logging off, shutting down) while the output
-// is replaced, at each step, in a child process: the console handler removes
-// the temporary and backup files, beside the output and in the temporary
-// folder, and the output holds the old bytes or, where the event came while
-// the old bytes were being overwritten, the whole new output once the
-// overwrite (or the restore after a failed one) has ended; never a mix.
-// Windows sends the event to the process's handler on a thread of its own;
-// wine sends none, so the test calls the handler that way itself.
-TEST(ReplaceFileTest, ClosingTheConsoleKeepsAWholeOutputAndRemovesTheFiles) {
+// Closing the console window (or logging off, or shutting down) and Ctrl+Break
+// while the output is replaced, at each step, in a child process: the
+// handler removes the temporary and backup files, beside the output and in
+// the temporary folder, and the output holds the old bytes or, where the
+// event came while the old bytes were being overwritten, the whole new output
+// once the overwrite (or the restore after a failed one) has ended; never a
+// mix. Windows runs these handlers on a thread of their own; wine delivers
+// no console event, so the test runs them that way itself.
+TEST(ReplaceFileTest, AConsoleEventKeepsAWholeOutputAndRemovesTheFiles) {
   const std::string old_bytes(200000, 'o');
   const std::string new_bytes(300000, 'N');
   using S = WriteStep;
   const struct {
     const char* name;
+    LPTHREAD_START_ROUTINE end_process;
+    DWORD exit_code;
+  } endings[] = {
+      {"console closed", close_the_console, kEndedByConsole},
+      {"Ctrl+Break", press_ctrl_break, kEndedBySignal},
+  };
+  const struct {
+    const char* name;
     bool linked;
-    WriteStep step;  // the console closes before call `call` of this step
+    WriteStep step;  // the event comes before call `call` of this step
     int call;
     std::vector<InjectedFault> faults;
     bool new_output;  // whether the output ends with the new bytes
@@ -861,32 +880,35 @@ TEST(ReplaceFileTest, ClosingTheConsoleKeepsAWholeOutputAndRemovesTheFiles) {
       {"in the middle of an overwrite that then fails", true, S::kOverwrite, 2, {{S::kOverwrite, 3, EIO}}, false},
       {"in the middle of the restore", true, S::kRestore, 2, {{S::kOverwrite, 2, EIO}}, false},
   };
-  for (const auto& c : cases) {
-    const auto folder = scratch_path("windows_console");
-    const auto temporary = scratch_path("windows_console_tmp");
-    for (const auto& f : {folder, temporary}) {
-      std::filesystem::remove_all(f);
-      std::filesystem::create_directories(f);
+  for (const auto& e : endings) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(e.name) + ", " + c.name;
+      const auto folder = scratch_path("windows_console");
+      const auto temporary = scratch_path("windows_console_tmp");
+      for (const auto& f : {folder, temporary}) {
+        std::filesystem::remove_all(f);
+        std::filesystem::create_directories(f);
+      }
+      const auto path = folder / "output.txt";
+      write_file(path, old_bytes);
+      if (c.linked) std::filesystem::create_hard_link(path, folder / "other.txt");
+      // Only the child points the temporary folder elsewhere: it starts with
+      // the parent's environment, where the scratch folders are found.
+      EXPECT_EXIT(replace_until_the_process_ends(path, temporary, new_bytes, c.step, c.call, c.faults, e.end_process),
+                  ::testing::ExitedWithCode(static_cast<int>(e.exit_code)), "")
+          << name;
+      const std::string& expected = c.new_output ? new_bytes : old_bytes;
+      EXPECT_EQ(read_file(path) == expected, true) << name << ": " << read_file(path).size() << " bytes";
+      const std::vector<std::string> names =
+          c.linked ? std::vector<std::string>{"other.txt", "output.txt"} : std::vector<std::string>{"output.txt"};
+      EXPECT_EQ(names_in(folder), names) << name;
+      if (c.linked) {
+        EXPECT_EQ(read_file(folder / "other.txt") == expected, true) << name;
+      }
+      EXPECT_EQ(names_in(temporary), std::vector<std::string>{}) << name;
+      std::filesystem::remove_all(folder);
+      std::filesystem::remove_all(temporary);
     }
-    const auto path = folder / "output.txt";
-    write_file(path, old_bytes);
-    if (c.linked) std::filesystem::create_hard_link(path, folder / "other.txt");
-    // Only the child points the temporary folder elsewhere: it starts with
-    // the parent's environment, where the scratch folders are found.
-    EXPECT_EXIT(replace_until_the_console_closes(path, temporary, new_bytes, c.step, c.call, c.faults),
-                ::testing::ExitedWithCode(static_cast<int>(kEndedByConsole)), "")
-        << c.name;
-    const std::string& expected = c.new_output ? new_bytes : old_bytes;
-    EXPECT_EQ(read_file(path) == expected, true) << c.name << ": " << read_file(path).size() << " bytes";
-    const std::vector<std::string> names =
-        c.linked ? std::vector<std::string>{"other.txt", "output.txt"} : std::vector<std::string>{"output.txt"};
-    EXPECT_EQ(names_in(folder), names) << c.name;
-    if (c.linked) {
-      EXPECT_EQ(read_file(folder / "other.txt") == expected, true) << c.name;
-    }
-    EXPECT_EQ(names_in(temporary), std::vector<std::string>{}) << c.name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(temporary);
   }
 }
 #endif
