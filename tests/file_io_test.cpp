@@ -492,12 +492,13 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutput) {
     WriteStrategy strategy;
     const char* message;  // part of the message; "" for none
   } cases[] = {
-      {"rename: temporary file refused beside, made in TMPDIR and written in place", OutputShape::kSingleName, new_large,
-       {{S::kTempCreate, 1, EACCES}}, true, WriteStrategy::kInPlace, ""},
+      {"rename: temporary file refused beside, made in TMPDIR and written in place", OutputShape::kSingleName,
+       new_large, {{S::kTempCreate, 1, EACCES}}, true, WriteStrategy::kInPlace, ""},
       {"in place: temporary file refused beside, made in TMPDIR", OutputShape::kHardLinked, new_small,
        {{S::kTempCreate, 1, EROFS}}, true, WriteStrategy::kInPlace, ""},
       {"temporary file refused beside and in TMPDIR", OutputShape::kSingleName, new_large,
-       {{S::kTempCreate, 1, EACCES}, {S::kTempCreate, 2, ENOSPC}}, false, WriteStrategy::kRename, "Permission denied"},
+       {{S::kTempCreate, 1, EACCES}, {S::kTempCreate, 2, ENOSPC}}, false, WriteStrategy::kRename,
+       "Permission denied"},
       {"temporary file on a full disk: no other folder tried", OutputShape::kHardLinked, new_large,
        {{S::kTempCreate, 1, ENOSPC}}, false, WriteStrategy::kInPlace, "No space left on device"},
       {"rename: first write of the temporary file", OutputShape::kSingleName, new_large, {{S::kTempWrite, 1, ENOSPC}}, false,
@@ -718,8 +719,8 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
   } cases[] = {
       {"temporary file refused beside, made in the temporary folder and written in place", false,
        {{S::kTempCreate, 1, EACCES}}, true, false, "", true},
-      {"in place: temporary file refused beside, made in the temporary folder", true, {{S::kTempCreate, 1, EROFS}}, true,
-       false, "", true},
+      {"in place: temporary file refused beside, made in the temporary folder", true, {{S::kTempCreate, 1, EROFS}},
+       true, false, "", true},
       {"temporary file refused beside and in the temporary folder", false,
        {{S::kTempCreate, 1, EACCES}, {S::kTempCreate, 2, ENOSPC}}, false, false, "Permission denied"},
       {"temporary file on a full disk: no other folder tried", true, {{S::kTempCreate, 1, ENOSPC}}, false, false,
