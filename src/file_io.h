@@ -42,14 +42,16 @@ enum class WriteStrategy {
 
 // The steps of writing an output, for tests that fail one of them.
 enum class WriteStep {
-  kTempWrite,  // a write to the temporary file holding the new output
-  kMetadata,   // copying owner, group, mode, ACLs and attributes to the temporary file
-  kRename,     // renaming the temporary file over the output
-  kBackup,     // creating or filling the backup of the old contents
-  kReserve,    // reserving the new size in the output before overwriting
-  kOverwrite,  // a write of the new bytes over the old ones
-  kTruncate,   // cutting the output to the new size
-  kRestore,    // a write of the old bytes back after a failure
+  kTempCreate,  // creating the temporary file, beside the output or else in the temporary folder
+  kTempWrite,   // a write to the temporary file holding the new output
+  kMetadata,    // copying owner, group, mode, ACLs and attributes to the temporary file
+  kRename,      // renaming the temporary file over the output
+  kBackup,      // creating or filling the backup of the old contents
+  kReserve,     // reserving the new size in the output before overwriting
+  kOverwrite,   // a write of the new bytes over the old ones
+  kTruncate,    // cutting the output to the new size
+  kRestore,     // a write of the old bytes back after a failure
+  kStepCount,   // not a step: the number of them
 };
 
 // Fails call number `call` (from 1) of `step` with `error` (an errno value).

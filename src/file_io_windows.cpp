@@ -345,20 +345,23 @@ ReplaceResult replace_file(const std::filesystem::path& path, const std::functio
   }
   result.strategy = final.links > 1 ? WriteStrategy::kInPlace : WriteStrategy::kRename;
   SignalGuard guard;
-  int temp = create_unique(folder.native(), name, L".tmp", record.temp, record.temp_fd, record.temp_exists);
+  int temp = -1;
+  int temp_error = faults.next(WriteStep::kTempCreate);
+  if (temp_error == 0) {
+    temp = create_unique(folder.native(), name, L".tmp", record.temp, record.temp_fd, record.temp_exists);
+    if (temp < 0) temp_error = errno;
+  }
   // A new output needs its folder; an old one can be written in place from a
   // temporary file elsewhere.
   const bool beside = temp >= 0;
-  if (!beside && final.links > 0 && folder_refuses_files(errno)) {
-    const int folder_error = errno;
+  if (!beside && final.links > 0 && folder_refuses_files(temp_error)) {
     const std::wstring elsewhere = temporary_folder();
-    if (!elsewhere.empty()) {
+    if (!elsewhere.empty() && faults.next(WriteStep::kTempCreate) == 0) {
       temp = create_unique(elsewhere, name, L".tmp", record.temp, record.temp_fd, record.temp_exists);
     }
-    if (temp < 0) errno = folder_error;
   }
   if (temp < 0) {
-    result.error = errno_text(errno);
+    result.error = errno_text(temp_error);
     return result;
   }
   const ByteSink sink = [&faults, temp](const char* data, std::size_t size) {

@@ -90,24 +90,30 @@ int RegularReplacement::write_temp(const std::function<void(std::ostream&)>& wri
   std::string name;
   temp_folder_ = Descriptor(::dup(target_.folder.get()));
   if (!temp_folder_.valid()) return errno;
-  temp_ = create_unique(temp_folder_.get(), target_.name, ".tmp", mode, guard_, record_.temp_exists,
-                        record_.temp_folder, record_.temp_name, name);
+  int error = faults_.next(WriteStep::kTempCreate);
+  if (error == 0) {
+    temp_ = create_unique(temp_folder_.get(), target_.name, ".tmp", mode, guard_, record_.temp_exists,
+                          record_.temp_folder, record_.temp_name, name);
+    if (!temp_.valid()) error = errno;
+  }
   temp_beside_ = temp_.valid();
   if (!temp_.valid()) {
-    const int error = errno;
     // A new output needs its folder; an old one can be written in place.
     if (!target_.exists || !folder_refuses_files(error)) return error;
     temp_folder_ = open_folder(AT_FDCWD, temporary_folder());
     if (!temp_folder_.valid()) return error;
-    temp_ = create_unique(temp_folder_.get(), target_.name, ".tmp", 0600, guard_, record_.temp_exists,
-                          record_.temp_folder, record_.temp_name, name);
+    if (faults_.next(WriteStep::kTempCreate) == 0) {
+      temp_ = create_unique(temp_folder_.get(), target_.name, ".tmp", 0600, guard_, record_.temp_exists,
+                            record_.temp_folder, record_.temp_name, name);
+    }
     if (!temp_.valid()) return error;
   }
   const ByteSink sink = [this](const char* data, std::size_t size) {
     if (const int injected = faults_.next(WriteStep::kTempWrite)) return injected;
     return write_all(temp_.get(), data, size);
   };
-  if (const int error = write_stream(sink, buffer_, write)) return error;
+  error = write_stream(sink, buffer_, write);
+  if (error != 0) return error;
   struct stat st;
   if (::fstat(temp_.get(), &st) != 0) return errno;
   new_size_ = st.st_size;

@@ -39,14 +39,6 @@ extern "C" void remove_files_and_die(int signal_number) {
   std::raise(signal_number);
 }
 
-// Closing the console window, logging off and shutting down end the process
-// once the handlers have returned (Ctrl+C and Ctrl+Break reach the C runtime,
-// which raises SIGINT and SIGBREAK).
-BOOL WINAPI undo_on_console_event(DWORD event) {
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) undo_replacement();
-  return FALSE;
-}
-
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGBREAK, SIGABRT};
 constexpr std::size_t kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
 
@@ -55,6 +47,14 @@ static_assert(kSignalCount == 4, "SignalGuard keeps one previous handler per sig
 }  // namespace
 
 WindowsCleanupRecord& windows_cleanup_record() { return cleanup_record; }
+
+// Closing the console window, logging off and shutting down end the process
+// once the handlers have returned (Ctrl+C and Ctrl+Break reach the C runtime,
+// which raises SIGINT and SIGBREAK).
+BOOL WINAPI undo_on_console_event(DWORD event) {
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) undo_replacement();
+  return FALSE;
+}
 
 SignalGuard::SignalGuard() {
   for (std::size_t k = 0; k < kSignalCount; ++k) {

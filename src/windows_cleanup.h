@@ -39,6 +39,15 @@ struct WindowsCleanupRecord {
 // One replacement at a time uses it.
 WindowsCleanupRecord& windows_cleanup_record();
 
+// Undoes the replacement in progress when console event `event` ends the
+// process (its console window closed, the user logging off, the system
+// shutting down): waits until an overwrite or a restore of the output has
+// ended, removes the temporary and backup files, and keeps every later
+// change out until the process ends. Nothing for other events. Returns FALSE,
+// so that the system ends the process. SignalGuard installs it; it is
+// declared here so that it can also be called where no console sends events.
+BOOL WINAPI undo_on_console_event(DWORD event);
+
 // The handlers of SIGINT, SIGTERM, SIGBREAK and SIGABRT and of the console
 // events that end a process (closing its window, logging off, shutting
 // down) while it lives; the signal handlers from before come back

@@ -33,7 +33,7 @@ class StepFaults {
 
  private:
   const ReplaceOptions& options_;
-  int calls_[8] = {};  // per WriteStep
+  int calls_[static_cast<int>(WriteStep::kStepCount)] = {};
 };
 
 // How a platform's lock function is asked to take a lock.

@@ -29,6 +29,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <csignal>
+
+#include "windows_cleanup.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -470,8 +474,9 @@ enum class OutputShape { kSingleName, kHardLinked };
 // keeps its bytes, inode, links, mode and attributes, and no temporary or
 // backup file stays, in the output's folder or in TMPDIR; or, when even the
 // restore fails, the message names the backup, which holds the old bytes.
-// Steps that have a way around (a backup beside the output refused, a rename
-// refused, metadata that cannot be copied) must take it and succeed.
+// Steps that have a way around (a temporary file or a backup beside the
+// output refused, a rename refused, metadata that cannot be copied) must take
+// it and succeed.
 TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutput) {
   // Several buffers of each, so that the Nth write falls inside a copy.
   const std::string old_bytes = as_text(pattern(200000));
@@ -487,6 +492,15 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutput) {
     WriteStrategy strategy;
     const char* message;  // part of the message; "" for none
   } cases[] = {
+      {"rename: temporary file refused beside, made in TMPDIR and written in place", OutputShape::kSingleName,
+       new_large, {{S::kTempCreate, 1, EACCES}}, true, WriteStrategy::kInPlace, ""},
+      {"in place: temporary file refused beside, made in TMPDIR", OutputShape::kHardLinked, new_small,
+       {{S::kTempCreate, 1, EROFS}}, true, WriteStrategy::kInPlace, ""},
+      {"temporary file refused beside and in TMPDIR", OutputShape::kSingleName, new_large,
+       {{S::kTempCreate, 1, EACCES}, {S::kTempCreate, 2, ENOSPC}}, false, WriteStrategy::kRename,
+       "Permission denied"},
+      {"temporary file on a full disk: no other folder tried", OutputShape::kHardLinked, new_large,
+       {{S::kTempCreate, 1, ENOSPC}}, false, WriteStrategy::kInPlace, "No space left on device"},
       {"rename: first write of the temporary file", OutputShape::kSingleName, new_large, {{S::kTempWrite, 1, ENOSPC}}, false,
        WriteStrategy::kRename, "No space left on device"},
       {"rename: a later write of the temporary file", OutputShape::kSingleName, new_large, {{S::kTempWrite, 3, EFBIG}},
@@ -686,9 +700,10 @@ std::vector<std::string> leftovers_in(const std::filesystem::path& folder) {
 // The Windows file layer, step by step: a fault in each step of the rename
 // and of the in-place write (a second hard link) keeps the old output's bytes
 // and leaves no temporary or backup file, beside it or in the temporary
-// folder; a backup refused beside the output is made in the temporary
-// folder; with no backup anywhere nothing is written; a failed restore names
-// the backup, which holds the old bytes.
+// folder; a temporary file or a backup refused beside the output is made in
+// the temporary folder (the output then written in place); with no backup
+// anywhere nothing is written; a failed restore names the backup, which holds
+// the old bytes.
 TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
   const std::string old_bytes(200000, 'o');
   const std::string new_bytes(300000, 'N');
@@ -699,8 +714,17 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
     std::vector<InjectedFault> faults;
     bool written;
     bool restore_fails;
-    const char* message;  // part of the message; "" for none
+    const char* message;                // part of the message; "" for none
+    bool temporary_elsewhere = false;  // the temporary file is made in the temporary folder and written in place
   } cases[] = {
+      {"temporary file refused beside, made in the temporary folder and written in place", false,
+       {{S::kTempCreate, 1, EACCES}}, true, false, "", true},
+      {"in place: temporary file refused beside, made in the temporary folder", true, {{S::kTempCreate, 1, EROFS}},
+       true, false, "", true},
+      {"temporary file refused beside and in the temporary folder", false,
+       {{S::kTempCreate, 1, EACCES}, {S::kTempCreate, 2, ENOSPC}}, false, false, "Permission denied"},
+      {"temporary file on a full disk: no other folder tried", true, {{S::kTempCreate, 1, ENOSPC}}, false, false,
+       "No space left"},
       {"rename: temporary file write", false, {{S::kTempWrite, 2, ENOSPC}}, false, false, "No space left"},
       {"rename: the rename", false, {{S::kRename, 1, EIO}}, false, false, ""},
       {"in place: temporary file write", true, {{S::kTempWrite, 1, ENOSPC}}, false, false, "No space left"},
@@ -732,12 +756,21 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
     if (c.linked) std::filesystem::create_hard_link(path, folder / "other.txt");
     ReplaceOptions options;
     options.faults = c.faults;
+    std::vector<std::string> temporary_while_writing;
+    options.before_step = [&](WriteStep step) {
+      if (step == WriteStep::kReserve) temporary_while_writing = leftovers_in(temporary);
+    };
     const auto write = [&](std::ostream& out) {
       for (std::size_t at = 0; at < new_bytes.size(); at += 10000) out << new_bytes.substr(at, 10000);
     };
     const ReplaceResult result = replace_file(path, write, options);
     EXPECT_EQ(result.written, c.written) << c.name << ": " << result.error;
-    EXPECT_EQ(result.strategy, c.linked ? WriteStrategy::kInPlace : WriteStrategy::kRename) << c.name;
+    const bool in_place = c.linked || c.temporary_elsewhere;
+    EXPECT_EQ(result.strategy, in_place ? WriteStrategy::kInPlace : WriteStrategy::kRename) << c.name;
+    if (c.temporary_elsewhere) {
+      ASSERT_EQ(temporary_while_writing.size(), 1u) << c.name;
+      EXPECT_NE(temporary_while_writing[0].find(".tmp"), std::string::npos) << c.name;
+    }
     EXPECT_NE(result.error.find(c.message), std::string::npos) << c.name << ": " << result.error;
     EXPECT_EQ(leftovers_in(temporary), std::vector<std::string>{}) << c.name;
     const std::vector<std::string> left = leftovers_in(folder);
@@ -750,6 +783,133 @@ TEST(ReplaceFileTest, AFaultInAnyStepKeepsTheOldOutputOnWindows) {
     }
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(temporary);
+  }
+}
+
+namespace {
+
+// The exit code of a process that closing its console ended (STATUS_CONTROL_C_EXIT).
+constexpr DWORD kEndedByConsole = 0xC000013A;
+// The exit code of a process that a signal with its default action ended.
+constexpr DWORD kEndedBySignal = 3;
+
+// How long a step that holds the handler back lets it try to run (a pause
+// that a handler which does not wait would outlast; nothing is timed).
+constexpr DWORD kHandlerPause = 200;
+
+// Delivers the console-window-closed event as Windows does: to the handler
+// on a thread of its own, then ends the process once the handler returns.
+DWORD WINAPI close_the_console(void*) {
+  undo_on_console_event(CTRL_CLOSE_EVENT);
+  TerminateProcess(GetCurrentProcess(), kEndedByConsole);
+  return 0;
+}
+
+// Delivers Ctrl+Break as the C runtime does: SIGBREAK, on a thread of its own.
+DWORD WINAPI press_ctrl_break(void*) {
+  std::raise(SIGBREAK);
+  return 0;
+}
+
+// Replaces `path` with `new_bytes`, with `temporary` as the temporary folder,
+// failing `faults`, and runs `end_process` on a thread of its own before call
+// `call` of `step`. Where that step runs outside the phase that holds the
+// handlers back, the step waits for it, and it ends the process at once;
+// inside it, the replacement goes on after a pause until the handler may run.
+// Never returns unless the step is never reached.
+void replace_until_the_process_ends(const std::filesystem::path& path, const std::filesystem::path& temporary,
+                                    const std::string& new_bytes, WriteStep step, int call,
+                                    const std::vector<InjectedFault>& faults, LPTHREAD_START_ROUTINE end_process) {
+  TemporaryFolderAt temporary_folder(temporary);
+  ReplaceOptions options;
+  options.faults = faults;
+  HANDLE ending = nullptr;
+  int calls = 0;
+  options.before_step = [&](WriteStep now) {
+    if (now != step || ++calls != call) return;
+    SRWLOCK& phase = windows_cleanup_record().phase;
+    const bool held = TryAcquireSRWLockExclusive(&phase) == 0;
+    if (!held) ReleaseSRWLockExclusive(&phase);
+    ending = CreateThread(nullptr, 0, end_process, nullptr, 0, nullptr);
+    // Inside the phase the handler must wait for it: the pause gives one
+    // that does not the time to end the process in the middle of the step.
+    WaitForSingleObject(ending, held ? kHandlerPause : INFINITE);
+  };
+  replace_file(path, [&](std::ostream& out) {
+    for (std::size_t at = 0; at < new_bytes.size(); at += 10000) out << new_bytes.substr(at, 10000);
+  }, options);
+  if (ending != nullptr) WaitForSingleObject(ending, INFINITE);
+}
+
+}  // namespace
+
+// Closing the console window (or logging off, or shutting down) and Ctrl+Break
+// while the output is replaced, at each step, in a child process: the
+// handler removes the temporary and backup files, beside the output and in
+// the temporary folder, and the output holds the old bytes or, where the
+// event came while the old bytes were being overwritten, the whole new output
+// once the overwrite (or the restore after a failed one) has ended; never a
+// mix. Windows runs these handlers on a thread of their own; wine delivers
+// no console event, so the test runs them that way itself.
+TEST(ReplaceFileTest, AConsoleEventKeepsAWholeOutputAndRemovesTheFiles) {
+  const std::string old_bytes(200000, 'o');
+  const std::string new_bytes(300000, 'N');
+  using S = WriteStep;
+  const struct {
+    const char* name;
+    LPTHREAD_START_ROUTINE end_process;
+    DWORD exit_code;
+  } endings[] = {
+      {"console closed", close_the_console, kEndedByConsole},
+      {"Ctrl+Break", press_ctrl_break, kEndedBySignal},
+  };
+  const struct {
+    const char* name;
+    bool linked;
+    WriteStep step;  // the event comes before call `call` of this step
+    int call;
+    std::vector<InjectedFault> faults;
+    bool new_output;  // whether the output ends with the new bytes
+  } cases[] = {
+      {"while the temporary file is written", false, S::kTempWrite, 2, {}, false},
+      {"just before the rename", false, S::kRename, 1, {}, false},
+      {"while the backup is filled", true, S::kBackup, 3, {}, false},
+      {"while the backup is filled, the temporary file in the temporary folder", false, S::kBackup, 3,
+       {{S::kTempCreate, 1, EACCES}}, false},
+      {"at the reserve", true, S::kReserve, 1, {}, true},
+      {"in the middle of the overwrite", true, S::kOverwrite, 2, {}, true},
+      {"in the middle of an overwrite that then fails", true, S::kOverwrite, 2, {{S::kOverwrite, 3, EIO}}, false},
+      {"in the middle of the restore", true, S::kRestore, 2, {{S::kOverwrite, 2, EIO}}, false},
+  };
+  for (const auto& e : endings) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(e.name) + ", " + c.name;
+      const auto folder = scratch_path("windows_console");
+      const auto temporary = scratch_path("windows_console_tmp");
+      for (const auto& f : {folder, temporary}) {
+        std::filesystem::remove_all(f);
+        std::filesystem::create_directories(f);
+      }
+      const auto path = folder / "output.txt";
+      write_file(path, old_bytes);
+      if (c.linked) std::filesystem::create_hard_link(path, folder / "other.txt");
+      // Only the child points the temporary folder elsewhere: it starts with
+      // the parent's environment, where the scratch folders are found.
+      EXPECT_EXIT(replace_until_the_process_ends(path, temporary, new_bytes, c.step, c.call, c.faults, e.end_process),
+                  ::testing::ExitedWithCode(static_cast<int>(e.exit_code)), "")
+          << name;
+      const std::string& expected = c.new_output ? new_bytes : old_bytes;
+      EXPECT_EQ(read_file(path) == expected, true) << name << ": " << read_file(path).size() << " bytes";
+      const std::vector<std::string> names =
+          c.linked ? std::vector<std::string>{"other.txt", "output.txt"} : std::vector<std::string>{"output.txt"};
+      EXPECT_EQ(names_in(folder), names) << name;
+      if (c.linked) {
+        EXPECT_EQ(read_file(folder / "other.txt") == expected, true) << name;
+      }
+      EXPECT_EQ(names_in(temporary), std::vector<std::string>{}) << name;
+      std::filesystem::remove_all(folder);
+      std::filesystem::remove_all(temporary);
+    }
   }
 }
 #endif
