@@ -86,11 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = input.names.size();
   const std::vector<LostDependency> expected = plain_lost_dependencies(n, input.schemas, input.lhs, input.rhs);
   if (plain_preserves(n, input.schemas, input.lhs, input.rhs) != expected.empty()) std::abort();
-  const EngineOptions option_sets[] = {EngineOptions{}, tiny_options(size > 1 ? data[1] : 0)};
-  for (const EngineOptions& options : option_sets) {
-    if (preserves(n, input.schemas, input.lhs, input.rhs, options) != expected.empty()) std::abort();
-    if (!same_lost(input.lhs, lost_dependencies(n, input.schemas, input.lhs, input.rhs, options), expected)) std::abort();
-  }
+  // One option set per input, chosen by the last byte, which mutations
+  // flip as readily as any other: each engine run allocates its scratch
+  // afresh, which under the sanitizers costs more than the run itself.
+  const bool tiny = size > 0 && (data[size - 1] & 1u) != 0;
+  const EngineOptions options = tiny ? tiny_options(size > 1 ? data[1] : 0) : EngineOptions{};
+  if (preserves(n, input.schemas, input.lhs, input.rhs, options) != expected.empty()) std::abort();
+  if (!same_lost(input.lhs, lost_dependencies(n, input.schemas, input.lhs, input.rhs, options), expected)) std::abort();
   if (size <= kReferenceInput) {
     Decomposition r;
     DependencyList f;

@@ -194,12 +194,15 @@ void fill_filter(PutOffSets& put_off, std::uint64_t key) {
   }
 }
 
-// Returns C(n, k), or a number past any budget when it would overflow.
-std::size_t binomial(std::size_t n, std::size_t k) {
+// A count of work units past any budget.
+constexpr std::uint64_t kPastAnyBudget = std::uint64_t{1} << 50;
+
+// Returns C(n, k), or kPastAnyBudget when it would be larger.
+std::uint64_t binomial(std::uint64_t n, std::uint64_t k) {
   if (k > n) return 0;
-  std::size_t c = 1;
-  for (std::size_t i = 1; i <= k; ++i) {
-    if (c > (std::size_t{1} << 40)) return std::size_t{1} << 50;
+  std::uint64_t c = 1;
+  for (std::uint64_t i = 1; i <= k; ++i) {
+    if (c > (std::uint64_t{1} << 40)) return kPastAnyBudget;
     c = c * (n - k + i) / i;
   }
   return c;
@@ -216,16 +219,16 @@ void useful_attributes(const SchemaIndex& index, const PutOffSets& put_off, std:
 
 // Returns what looking up the subsets of the narrow schemas, of the sizes
 // the put-off sets have, costs in work units, saturating.
-std::size_t subset_lookup_cost(const SchemaIndex& index, const PutOffSets& put_off) {
+std::uint64_t subset_lookup_cost(const SchemaIndex& index, const PutOffSets& put_off) {
   std::vector<Id> useful;
-  std::size_t total = 0;
+  std::uint64_t total = 0;
   for (std::size_t j = 0; j < index.schemas.size(); ++j) {
     if (index.schemas.length(j) > index.narrow_schema) continue;
     index.meter.charge(1 + index.schemas.length(j));
     useful_attributes(index, put_off, j, useful);
     for (std::size_t s = 2; s <= useful.size() && s < 64; ++s) {
       if ((put_off.sizes >> s & 1u) != 0) {
-        total = std::min(total + (1 + 2 * s) * binomial(useful.size(), s), std::size_t{1} << 50);
+        total = std::min<std::uint64_t>(total + (1 + 2 * s) * binomial(useful.size(), s), kPastAnyBudget);
       }
     }
   }
@@ -273,7 +276,7 @@ void look_up_subsets_of_narrow_schemas(const SchemaIndex& index, PutOffSets& put
 // every walk and looking up every subset, whichever the input makes cheaper.
 void settle_put_off(SchemaIndex& index, PutOffSets& put_off) {
   index.meter.charge(index.schemas.size());
-  const std::size_t lookups = subset_lookup_cost(index, put_off);
+  const std::uint64_t lookups = subset_lookup_cost(index, put_off);
   const std::uint64_t before = index.meter.used();
   std::vector<Id> open(put_off.sets.size());
   for (Id set = 0; set < open.size(); ++set) open[set] = set;
