@@ -14,6 +14,7 @@
 
 #include "analysis.h"
 #include "hard_shapes.h"
+#include "plain_growth.h"
 #include "random_inputs.h"
 #include "test_util.h"
 
@@ -372,6 +373,59 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
         EXPECT_EQ(work.winner, Winner::kAccelerated) << c.name << ", " << kOptionNames[o] << ", n = " << n;
         EXPECT_LE(work.total(), 30 * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
       }
+    }
+  }
+}
+
+namespace {
+
+// Schemas of three attributes from a pool of 12, most pairs in several of
+// them, and dependencies of two and three attributes: some inside a schema
+// (found only far down their pair's list), some inside none.
+std::string narrow_schemas_input(std::uint32_t seed) {
+  std::mt19937 engine(seed);
+  auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+  auto name = [](std::uint32_t a) { return "p" + std::to_string(a); };
+  std::vector<std::vector<std::uint32_t>> schemas;
+  std::string text;
+  for (std::uint32_t j = 0, count = 60 + random() % 90; j < count; ++j) {
+    std::vector<std::uint32_t> schema;
+    while (schema.size() < 3) {
+      const std::uint32_t a = random() % 12;
+      if (std::find(schema.begin(), schema.end(), a) == schema.end()) schema.push_back(a);
+    }
+    text += name(schema[0]) + "," + name(schema[1]) + "," + name(schema[2]) + "\n";
+    schemas.push_back(schema);
+  }
+  text += "\n";
+  for (std::uint32_t i = 0; i < 80; ++i) {
+    std::vector<std::uint32_t> set = schemas[random() % schemas.size()];
+    if (random() % 3 == 0) set[random() % 3] = random() % 12;  // often inside no schema
+    if (random() % 4 == 0) set.pop_back();
+    text += name(set[0]) + (set.size() == 3 ? "," + name(set[1]) : "") + "->" + name(set.back()) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// Step 1 with walks cut short: the sets left over are settled by longer
+// walks or by looking up the subsets of the narrow schemas, and a set that
+// no schema holds still goes on to its closure. The oracle is the plain
+// growth (checked against the reference by its own tests): the reference
+// takes minutes on inputs this long.
+TEST(LostDependenciesTest, AgreesWithReferenceWhenStepOneWalksAreCut) {
+  EngineOptions options = accelerated_only();
+  options.narrow_schema = 3;
+  options.few_schemas = 1;
+  for (std::size_t limit : {0u, 1u, 2u}) {
+    options.pair_scan_limit = limit;
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+      const ParsedInput input = parse_text(narrow_schemas_input(seed));
+      const std::size_t n = input.names.size();
+      EXPECT_EQ(lost_text(input, lost_dependencies(n, input.schemas, input.lhs, input.rhs, options)),
+                lost_text(input, plain_lost_dependencies(n, input.schemas, input.lhs, input.rhs)))
+          << "limit " << limit << ", seed " << seed;
     }
   }
 }
