@@ -379,28 +379,30 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
 
 namespace {
 
-// Schemas of three attributes from a pool of 12, most pairs in several of
-// them, and dependencies of two and three attributes: some inside a schema
-// (found only far down their pair's list), some inside none.
+// Every triple of a pool of 12 attributes as a schema, except 60 "holes"
+// drawn at random, and dependencies over holes and over schemas: each pair
+// is in about nine schemas, so a hole walks its pair's whole list, and the
+// walks of the holes cost more than looking up the subsets of the schemas.
 std::string narrow_schemas_input(std::uint32_t seed) {
   std::mt19937 engine(seed);
   auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
   auto name = [](std::uint32_t a) { return "p" + std::to_string(a); };
-  std::vector<std::vector<std::uint32_t>> schemas;
-  std::string text;
-  for (std::uint32_t j = 0, count = 60 + random() % 90; j < count; ++j) {
-    std::vector<std::uint32_t> schema;
-    while (schema.size() < 3) {
-      const std::uint32_t a = random() % 12;
-      if (std::find(schema.begin(), schema.end(), a) == schema.end()) schema.push_back(a);
+  std::vector<std::vector<std::uint32_t>> triples;
+  for (std::uint32_t a = 0; a < 12; ++a) {
+    for (std::uint32_t b = a + 1; b < 12; ++b) {
+      for (std::uint32_t c = b + 1; c < 12; ++c) triples.push_back({a, b, c});
     }
-    text += name(schema[0]) + "," + name(schema[1]) + "," + name(schema[2]) + "\n";
-    schemas.push_back(schema);
+  }
+  std::shuffle(triples.begin(), triples.end(), engine);
+  const std::size_t holes = 60;
+  std::string text;
+  for (std::size_t j = holes; j < triples.size(); ++j) {
+    text += name(triples[j][0]) + "," + name(triples[j][1]) + "," + name(triples[j][2]) + "\n";
   }
   text += "\n";
-  for (std::uint32_t i = 0; i < 80; ++i) {
-    std::vector<std::uint32_t> set = schemas[random() % schemas.size()];
-    if (random() % 3 == 0) set[random() % 3] = random() % 12;  // often inside no schema
+  for (std::uint32_t i = 0; i < 240; ++i) {
+    std::vector<std::uint32_t> set = triples[i % 4 != 0 ? random() % holes : holes + random() % (triples.size() - holes)];
+    std::shuffle(set.begin(), set.end(), engine);
     if (random() % 4 == 0) set.pop_back();
     text += name(set[0]) + (set.size() == 3 ? "," + name(set[1]) : "") + "->" + name(set.back()) + "\n";
   }
