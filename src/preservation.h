@@ -70,8 +70,12 @@ struct EngineOptions {
   // A group whose growth joined at least waypoint_closure attributes gets a
   // waypoint: the first attribute its closure derived, grown on its own
   // towards the same targets and stored, so that later groups that pass
-  // through it look the targets up there.
-  std::size_t waypoint_closure = 32;
+  // through it look the targets up there. A waypoint's growth costs at
+  // most its group's, and each attribute gets at most one, so a low
+  // threshold costs at most twice the growths; 8 halves the work on many
+  // groups that enter one ring at different places (words64 in bench/)
+  // and changes none of the real workloads.
+  std::size_t waypoint_closure = 8;
 };
 
 // Returns whether the decomposition `schemas` preserves every dependency
