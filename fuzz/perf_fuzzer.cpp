@@ -6,9 +6,8 @@
 // is deterministic and the counts are exact baselines.
 //
 // Every input also checks the engine's bound: engine work must stay within
-// (1 + 4/s) times the work of the plain growth on the same input plus the
-// first allowance (the race in preservation.cpp, s the plain share); a
-// breach aborts.
+// engine_work_bound of the plain growth's work on the same input (the race
+// in preservation.cpp); a breach aborts.
 //
 // Input: runs of bytes between the separators ("->", ',', LF, space) become
 // names, one of 1024 chosen by a hash of the run, so text seeds keep their
@@ -98,10 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plain_preserves(n, input.schemas, input.lhs, input.rhs, &plain) != kept) std::abort();
   const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
                             input.schemas.size() + input.lhs.size();
-  const std::uint64_t bound =
-      plain.total() + 4 * options.plain_unit_cost * (plain.total() + 1) / options.plain_share +
-      options.grant_per_id * ids + options.grant_fixed;
-  if (engine.total() > bound) std::abort();
+  if (engine.total() > engine_work_bound(options, ids, plain.total())) std::abort();
 
   mark(0, engine.total(), size);
   mark(1, engine.accelerated, size);

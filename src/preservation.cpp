@@ -426,6 +426,18 @@ bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdList
   return engine::run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kStop, unused, work);
 }
 
+std::uint64_t engine_work_bound(const EngineOptions& options, std::uint64_t input_ids, std::uint64_t plain_work) {
+  using engine::saturating_add;
+  using engine::saturating_multiply;
+  if (options.plain_share == 0) return ~std::uint64_t{0};
+  const std::uint64_t ratio = saturating_multiply(3, std::max<std::uint64_t>(1, options.plain_unit_cost));
+  const std::uint64_t first = std::max<std::uint64_t>(
+      1, saturating_add(saturating_multiply(options.grant_per_id, input_ids), options.grant_fixed));
+  return saturating_add(saturating_add(plain_work, saturating_multiply(ratio, saturating_add(plain_work, 1)) /
+                                                        options.plain_share),
+                        first);
+}
+
 std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,
                                               const IdLists& rhs, const EngineOptions& options, EngineWork* work) {
   std::vector<LostDependency> lost;

@@ -78,6 +78,14 @@ struct EngineOptions {
   std::size_t waypoint_closure = 8;
 };
 
+// Returns the bound within which the race keeps the engine's work (see
+// run_test in preservation.cpp): (1 + 3c/s) plain_work + 3c/s + B_0 units,
+// s = plain_share, c = plain_unit_cost, B_0 the first allowance, for an
+// input of `input_ids` ids (the ids of the schemas and of both sides, plus
+// one per schema and per line) on which the plain growth does plain_work.
+// With a plain_share of 0 there is no bound: the largest value.
+std::uint64_t engine_work_bound(const EngineOptions& options, std::uint64_t input_ids, std::uint64_t plain_work);
+
 // Returns whether the decomposition `schemas` preserves every dependency
 // lhs[i] -> rhs[i]. Attribute ids are below `attribute_count`; `lhs` and `rhs`
 // hold the same number of sets. True when there are no dependencies. Stops at

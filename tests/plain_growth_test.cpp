@@ -87,15 +87,10 @@ TEST(PlainTestTest, EmptyLeftSidesFeedEverySchema) {
   }
 }
 
-// The bound stated at the race in preservation.cpp: engine work <= (1 + 3c/s)
-// times the plain test's work plus 3c/s plus the first allowance, s the plain
-// share and c the plain unit cost.
-std::uint64_t stated_bound(const EngineOptions& options, const ParsedInput& input, std::uint64_t plain_work) {
-  const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
-                            input.schemas.size() + input.lhs.size();
-  const std::uint64_t ratio = 3 * options.plain_unit_cost;
-  return plain_work + ratio * (plain_work + 1) / options.plain_share + options.grant_per_id * ids +
-         options.grant_fixed;
+// Returns the input's size in ids, as the engine's budgets count it.
+std::uint64_t input_ids(const ParsedInput& input) {
+  return input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() + input.schemas.size() +
+         input.lhs.size();
 }
 
 TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
@@ -127,7 +122,7 @@ TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
           plain_lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, &plain);
           lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work);
         }
-        ASSERT_LE(work.total(), stated_bound(options, input, plain.total()))
+        ASSERT_LE(work.total(), engine_work_bound(options, input_ids(input), plain.total()))
             << "seed " << seed << ", plain " << plain.total() << ", input:\n" << text;
         ++won_by[static_cast<int>(work.winner)];
       }
