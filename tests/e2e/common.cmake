@@ -48,3 +48,11 @@ function(expect_same_file actual expected)
     message(FATAL_ERROR "${actual} differs from ${expected}:\n got      ${actual_hex}\n expected ${expected_hex}")
   endif()
 endfunction()
+
+# Fails when a temporary or backup file of the tool was left in `folder`.
+function(expect_no_temporary folder)
+  file(GLOB left LIST_DIRECTORIES false "${folder}/.*.fdpreserve-*")
+  if(left)
+    message(FATAL_ERROR "temporary or backup files left behind: ${left}")
+  endif()
+endfunction()

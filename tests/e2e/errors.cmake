@@ -31,14 +31,6 @@ function(expect_untouched path content)
   expect_equal("${path} after the run (hex)" "${now}" "${expected}")
 endfunction()
 
-# Fails when a temporary or backup file of the tool was left in `folder`.
-function(expect_no_temporary folder)
-  file(GLOB left LIST_DIRECTORIES false "${folder}/.*.fdpreserve-*")
-  if(left)
-    message(FATAL_ERROR "temporary or backup files left behind: ${left}")
-  endif()
-endfunction()
-
 # Fails unless `path` has `count` hard links.
 function(expect_links path count)
   execute_process(COMMAND stat -c %h "${path}" OUTPUT_VARIABLE links OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -18,14 +18,6 @@ function(expect_link link target)
   expect_equal("${link} points to" "${now}" "${target}")
 endfunction()
 
-# Fails when a temporary or backup file of the tool was left in `folder`.
-function(expect_no_temporary folder)
-  file(GLOB left LIST_DIRECTORIES false "${folder}/.*.fdpreserve-*")
-  if(left)
-    message(FATAL_ERROR "temporary or backup files left behind: ${left}")
-  endif()
-endfunction()
-
 function(expect_written what)
   expect_equal("${what}: exit status" "${RC}" "0")
   expect_equal("${what}: standard output" "${STDOUT}" "")
