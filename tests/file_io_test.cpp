@@ -49,7 +49,7 @@
 namespace {
 
 std::filesystem::path scratch_path(const std::string& name) {
-  return std::filesystem::path(::testing::TempDir()) / ("fdpreserve_file_io_test_" + name);
+  return scratch_folder(::testing::TempDir(), "fdpreserve_file_io_test_" + name);
 }
 
 // Returns `size` bytes that differ from position to position, NULs included.

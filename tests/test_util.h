@@ -20,6 +20,24 @@
 #include "random_inputs.h"
 #include "reader.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+// Returns `base` / `name` with this process's id appended, so that two test
+// runs at once on one machine (two builds, or CI beside a developer) never
+// share, and delete, each other's scratch folders.
+inline std::filesystem::path scratch_folder(const std::filesystem::path& base, const std::string& name) {
+#ifdef _WIN32
+  const long long process = _getpid();
+#else
+  const long long process = getpid();
+#endif
+  return base / (name + "_" + std::to_string(process));
+}
+
 // Returns the bytes of the file at `path`; "" when it cannot be read.
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

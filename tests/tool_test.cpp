@@ -69,7 +69,7 @@ Folder list_folder(const fs::path& dir) {
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& name)
-      : path_(fs::path(::testing::TempDir()) / ("fdpreserve_tool_test_" + name)), previous_(fs::current_path()) {
+      : path_(scratch_folder(::testing::TempDir(), "fdpreserve_tool_test_" + name)), previous_(fs::current_path()) {
     fs::remove_all(path_);
     fs::create_directories(path_);
     fs::current_path(path_);
