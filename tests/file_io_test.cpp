@@ -884,8 +884,10 @@ TEST(ReplaceFileTest, AConsoleEventKeepsAWholeOutputAndRemovesTheFiles) {
   for (const auto& e : endings) {
     for (const auto& c : cases) {
       const std::string name = std::string(e.name) + ", " + c.name;
-      const auto folder = scratch_path("windows_console");
-      const auto temporary = scratch_path("windows_console_tmp");
+      // Not scratch_path: the death test's child runs this body again in a
+      // process of its own, and must find the folders the parent checks.
+      const auto folder = std::filesystem::path(::testing::TempDir()) / "fdpreserve_file_io_test_windows_console";
+      const std::filesystem::path temporary = folder.string() + "_tmp";
       for (const auto& f : {folder, temporary}) {
         std::filesystem::remove_all(f);
         std::filesystem::create_directories(f);
