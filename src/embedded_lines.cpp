@@ -169,7 +169,7 @@ std::uint64_t quick_hash(std::uint64_t key, const Id* begin, const Id* end) {
 // set of hash h.
 template <typename Visit>
 void for_each_filter_bit(const PutOffSets& put_off, std::uint64_t h, Visit visit) {
-  const std::uint64_t mask = 64 * std::uint64_t{put_off.filter.size()} - 1;
+  const std::uint64_t mask = 64 * std::uint64_t{put_off.filter.size()} - std::uint64_t{1};
   const std::uint64_t second = (h ^ (h >> 31)) * 0x94d049bb133111ebULL;
   for (const std::uint64_t bits : {h >> 32, h & 0xffffffffu, second >> 32}) {
     visit(static_cast<std::size_t>((bits & mask) / 64), static_cast<std::size_t>(bits % 64));
