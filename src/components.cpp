@@ -119,7 +119,7 @@ Id component_closure(ComponentShortcuts& shortcuts, const DependencyIndex& index
   const std::vector<Id> no_watch;
   const StampSet no_watch_set;
   auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kWatched, no_watch, no_watch_set);
-  start_closure(run, index.size());
+  start_closure(index, run);
   seed_closure(index, run, index.lhs.begin(node), index.lhs.end(node), h);
   advance_closure(index, run, h);
   if (shortcuts.memos.ids.size() + run.members.size() > shortcuts.memo_budget)

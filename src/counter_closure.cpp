@@ -19,6 +19,7 @@ Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, cons
       first[*a] = static_cast<Id>(index.later_uses.size() - 1);
     }
   }
+  index.outside_k.push_back(scope == Scope::kWholeF);
   if (lhs_begin == lhs_end) {
     (scope == Scope::kKnown ? index.unconditional : index.unconditional_outside_k).push_back(node);
   }
@@ -29,15 +30,37 @@ Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, cons
   return node;
 }
 
-void fit_closure(ClosureRun& run, std::size_t node_count) {
-  run.counters.counting.grow(node_count);
-  if (run.counters.missing.size() < node_count) run.counters.missing.resize(node_count);
+void fit_closure(const DependencyIndex& index, ClosureRun& run) {
+  NodeWatches& w = run.watches;
+  if (w.first_known.size() < index.attribute_count) {
+    w.first_known.resize(index.attribute_count, kNone);
+    w.first_outside.resize(index.attribute_count, kNone);
+  }
+  const std::size_t node_count = index.size();
+  if (w.linked >= node_count) return;
+  run.meter.charge(node_count - w.linked);
+  w.next.resize(node_count, kNone);
+  w.at.resize(node_count, 0);
+  for (auto node = static_cast<Id>(w.linked); node < node_count; ++node) {
+    const Id* lhs = index.lhs.begin(node);
+    const auto length = static_cast<Id>(index.lhs.length(node));
+    if (length == 0) continue;  // fired by seed_closure
+    // A node added while a closure runs watches an attribute that closure
+    // has not reached, if it has one, so that it can still fire there.
+    Id p = 0;
+    while (p + 1 < length && run.reached.contains(lhs[p])) ++p;
+    run.meter.charge(p);
+    w.at[node] = p;
+    Id& first = (index.outside_k[node] ? w.first_outside : w.first_known)[lhs[p]];
+    w.next[node] = first;
+    first = node;
+  }
+  w.linked = node_count;
 }
 
-void start_closure(ClosureRun& run, std::size_t node_count) {
+void start_closure(const DependencyIndex& index, ClosureRun& run) {
   run.reached.reset();
-  run.counters.counting.reset();
-  fit_closure(run, node_count);
+  fit_closure(index, run);
   run.members.clear();
   run.next = 0;
 }

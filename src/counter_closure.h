@@ -32,6 +32,7 @@ struct DependencyIndex {
   std::vector<Id> sinks_begin;    // per node: position in rhs.ids where its sinks start
   std::vector<Id> unconditional;  // nodes with an empty left side, outside K excepted
   std::vector<Id> unconditional_outside_k;
+  std::vector<char> outside_k;    // per node: a line outside K, seen only by closures under F
   bool frozen = false;
   IdLists frozen_uses;                        // attribute -> nodes added before freezing
   std::vector<Id> first_later_use;            // attribute -> entry in later_uses, or kNone
@@ -68,27 +69,34 @@ bool for_each_use(const DependencyIndex& index, Id a, Scope scope, Visit visit) 
   return false;
 }
 
-// The live counters of a closure: how many left-side attributes of each
-// node are not yet reached. Closures that are never resumed once complete
-// may share one.
-struct NodeCounters {
-  StampSet counting;  // nodes whose counter in `missing` is live
-  std::vector<Id> missing;
-
-  explicit NodeCounters(std::uint32_t first_epoch) : counting(0, first_epoch) {}
+// Which left-side attribute each node watches, for the closures that share
+// it: a node is looked at only when the attribute it watches joins, and then
+// it either moves its watch to an attribute not yet reached or fires. The
+// watches stay where they are from one closure to the next (any attribute of
+// a left side is a valid watch when a closure starts), so an attribute on
+// many left sides, once passed, is not paid for again: where counters touch
+// every use of every attribute a closure reaches, each closure here touches
+// a node once per watch it moves or fires, and scans each left side at most
+// twice round. Closures that are never resumed once complete may share one.
+struct NodeWatches {
+  std::vector<Id> first_known;    // attribute -> first node of K that watches it, or kNone
+  std::vector<Id> first_outside;  // attribute -> the same for nodes outside K
+  std::vector<Id> next;           // node -> the next node that watches the same attribute
+  std::vector<Id> at;             // node -> position in its left side of the attribute it watches
+  std::size_t linked = 0;         // nodes [0, linked) are in the lists
 };
 
-// State of one closure: what it reached, in order, and its counters.
+// State of one closure: what it reached, in order, and its watches.
 // A closure stopped early by its hooks is not resumed.
 struct ClosureRun {
   StampSet reached;  // attributes
-  NodeCounters& counters;
-  WorkMeter& meter;         // charged one unit per use counted and per right-side id scanned
+  NodeWatches& watches;
+  WorkMeter& meter;         // charged one unit per node looked at, per left-side id and per right-side id scanned
   std::vector<Id> members;  // in the order reached
-  std::size_t next = 0;     // members before this have fired their uses
+  std::size_t next = 0;     // members before this have had their watchers looked at
 
-  ClosureRun(std::size_t attribute_count, NodeCounters& c, WorkMeter& m, std::uint32_t first_epoch)
-      : reached(attribute_count, first_epoch), counters(c), meter(m) {}
+  ClosureRun(std::size_t attribute_count, NodeWatches& w, WorkMeter& m, std::uint32_t first_epoch)
+      : reached(attribute_count, first_epoch), watches(w), meter(m) {}
 };
 
 // Which sinks a closure joins: those in a watch list, or all of them.
@@ -120,11 +128,12 @@ ClosureHooks<Joined, Fired> hooks(Joined joined, Fired fired, SinkMode sinks, co
   return ClosureHooks<Joined, Fired>(joined, fired, sinks, watched, watched_set);
 }
 
-// Lets `run` count the nodes of an index that grew to `node_count` nodes.
-void fit_closure(ClosureRun& run, std::size_t node_count);
+// Puts the nodes added to `index` since the last call into the watch lists
+// of `run`. O(nodes added + the left-side ids scanned for one not reached).
+void fit_closure(const DependencyIndex& index, ClosureRun& run);
 
-// Empties `run` for a closure over an index of `node_count` nodes.
-void start_closure(ClosureRun& run, std::size_t node_count);
+// Empties `run` for a closure over `index`.
+void start_closure(const DependencyIndex& index, ClosureRun& run);
 
 // Adds attribute a to the closure unless it is there; returns what the
 // joined hook returns for it (false when a was there). O(1).
@@ -189,20 +198,53 @@ bool seed_closure(const DependencyIndex& index, ClosureRun& run, const Id* begin
   return false;
 }
 
-// Fires the uses of every member not yet processed, until the closure is
-// complete (false) or a hook stops it (true). Attributes joined from outside
-// since the last call are taken up too, which is how a closure is resumed.
+// Looks at the nodes in the watch list that starts at `first` (those
+// watching a member just taken up): each moves its watch to a left-side
+// attribute not yet reached, going round from the one after its watch, or,
+// when there is none, stays and fires. Returns true when a hook stopped the
+// closure; the list is whole at every point, so stopping leaves it sound.
+template <typename Hooks>
+bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id* first, Hooks& h) {
+  NodeWatches& w = run.watches;
+  for (Id* link = first; *link != kNone;) {
+    const Id node = *link;
+    const Id* lhs = index.lhs.begin(node);
+    const auto length = static_cast<Id>(index.lhs.length(node));
+    Id unreached = kNone;
+    Id p = w.at[node];
+    for (Id step = 1; step < length; ++step) {
+      if (++p == length) p = 0;
+      if (!run.reached.contains(lhs[p])) {
+        unreached = p;
+        break;
+      }
+    }
+    run.meter.charge(1 + (unreached == kNone ? length : unreached > w.at[node] ? unreached - w.at[node]
+                                                                                  : length + unreached - w.at[node]));
+    if (unreached == kNone) {
+      link = &w.next[node];
+      if (fire_node(index, run, node, h)) return true;
+      continue;
+    }
+    *link = w.next[node];
+    w.at[node] = unreached;
+    Id& moved_to = (index.outside_k[node] ? w.first_outside : w.first_known)[lhs[unreached]];
+    w.next[node] = moved_to;
+    moved_to = node;
+  }
+  return false;
+}
+
+// Looks at the watchers of every member not yet taken up, until the closure
+// is complete (false) or a hook stops it (true). Attributes joined from
+// outside since the last call are taken up too, which is how a closure is
+// resumed.
 template <typename Hooks>
 bool advance_closure(const DependencyIndex& index, ClosureRun& run, Hooks& h) {
   while (run.next < run.members.size()) {
     const Id a = run.members[run.next++];
-    const bool stopped = for_each_use(index, a, h.scope, [&](Id node) {
-      run.meter.charge(1);
-      NodeCounters& c = run.counters;
-      if (c.counting.add(node)) c.missing[node] = static_cast<Id>(index.lhs.length(node));
-      return --c.missing[node] == 0 && fire_node(index, run, node, h);
-    });
-    if (stopped) return true;
+    if (look_at_watchers(index, run, &run.watches.first_known[a], h)) return true;
+    if (h.scope == Scope::kWholeF && look_at_watchers(index, run, &run.watches.first_outside[a], h)) return true;
   }
   return false;
 }

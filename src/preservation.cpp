@@ -456,12 +456,12 @@ std::vector<std::uint32_t> closure_under(std::size_t attribute_count, const IdLi
     add_node(index, lhs.begin(i), lhs.end(i), right, none);
   }
   freeze_uses(index);
-  NodeCounters counters(1);
+  NodeWatches watches;
   WorkMeter unlimited;
-  ClosureRun run(attribute_count, counters, unlimited, 1);
+  ClosureRun run(attribute_count, watches, unlimited, 1);
   const StampSet no_watch_set;
   auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kAll, none, no_watch_set);
-  start_closure(run, index.size());
+  start_closure(index, run);
   seed_closure(index, run, start.data(), start.data() + start.size(), h);
   advance_closure(index, run, h);
   std::vector<std::uint32_t> closure = run.members;

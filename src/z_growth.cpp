@@ -44,7 +44,7 @@ void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, 
   auto h = hooks([&](Id a) { return marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks.mode,
                  sinks.watched, sinks.watched_set);
   h.sink_scan_ratio = sinks.scan_ratio;
-  start_closure(run, index.size());
+  start_closure(index, run);
   if (!seed_closure(index, run, t.data(), t.data() + t.size(), h)) advance_closure(index, run, h);
   for (Id g : gains) {
     if (marks.contains(g) && run.reached.contains(g)) gained.push_back(g);
@@ -202,13 +202,13 @@ void ZGrowth::close_c() {
     build_shortcuts(shortcuts_, known_, inputs_.lhs, inputs_.rhs, inputs_.outside_k, inputs_.on_left_side,
                     inputs_.budget, inputs_.options.edge_fanout, inputs_.options.hash_key, inputs_.meter,
                     inputs_.options.first_epoch);
-    fit_closure(scratch_.z, known_.index.size());
+    fit_closure(known_.index, scratch_.z);
   }
   const DependencyIndex& index = known_.index;
   auto no_stop =
       hooks([](Id) { return false; }, [](Id) { return false; }, sinks_, scratch_.watched, scratch_.in_target);
   no_stop.sink_scan_ratio = inputs_.options.sink_scan_ratio;
-  start_closure(scratch_.c, index.size());
+  start_closure(index, scratch_.c);
   seed_closure(index, scratch_.c, x_begin_, x_end_, no_stop);
   advance_closure(index, scratch_.c, no_stop);
 }
@@ -267,7 +267,7 @@ bool ZGrowth::visit_schema(Id j, Hooks& z_hooks) {
     add_known_node(known_, s.t_list.data(), s.t_list.data() + s.t_list.size(), s.live_gained, s.sink_gained);
     // The new node's left side is already in Z: it is applied right here,
     // and its counter in this run never fires.
-    fit_closure(s.z, known_.index.size());
+    fit_closure(known_.index, s.z);
   }
   for (Id a : s.gained) {
     if (join_attribute(s.z, a, z_hooks)) return true;
@@ -289,7 +289,7 @@ GrowthResult ZGrowth::grow() {
     result.reached = true;
     return result;
   }
-  start_closure(scratch_.z, known_.index.size());
+  start_closure(known_.index, scratch_.z);
   result.z_grown = true;
   if (seed_closure(known_.index, scratch_.z, x_begin_, x_end_, h) || advance_closure(known_.index, scratch_.z, h)) {
     result.reached = missing_ == 0 || found_in_memo_;

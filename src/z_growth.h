@@ -35,8 +35,8 @@ struct GrowthResult {
 
 // Scratch of growths, reused from group to group.
 struct GrowthScratch {
-  NodeCounters z_counters;
-  NodeCounters f_counters;     // C is complete before any closure_F(T) starts
+  NodeWatches z_watches;
+  NodeWatches f_watches;       // C is complete before any closure_F(T) starts
   ClosureRun z;                // Z, a closure under K
   ClosureRun c;                // C = closure_F(X')
   ClosureRun t;                // closure_F(T) of one step, and stored closures
@@ -57,11 +57,9 @@ struct GrowthScratch {
   std::vector<Id> sink_gained;
 
   GrowthScratch(std::size_t attribute_count, std::size_t schema_count, WorkMeter& meter, std::uint32_t first_epoch)
-      : z_counters(first_epoch),
-        f_counters(first_epoch),
-        z(attribute_count, z_counters, meter, first_epoch),
-        c(attribute_count, f_counters, meter, first_epoch),
-        t(attribute_count, f_counters, meter, first_epoch),
+      : z(attribute_count, z_watches, meter, first_epoch),
+        c(attribute_count, f_watches, meter, first_epoch),
+        t(attribute_count, f_watches, meter, first_epoch),
         in_target(attribute_count, first_epoch),
         candidate(schema_count, first_epoch),
         queued(schema_count, first_epoch),
