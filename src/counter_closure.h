@@ -235,18 +235,36 @@ bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id* first, 
   return false;
 }
 
-// Looks at the watchers of every member not yet taken up, until the closure
-// is complete (false) or a hook stops it (true). Attributes joined from
-// outside since the last call are taken up too, which is how a closure is
-// resumed.
+// Looks at the watchers of member `a`, which the closure takes up; returns
+// true when a hook stopped the closure.
+template <typename Hooks>
+bool take_up_member(const DependencyIndex& index, ClosureRun& run, Id a, Hooks& h) {
+  if (look_at_watchers(index, run, &run.watches.first_known[a], h)) return true;
+  return h.scope == Scope::kWholeF && look_at_watchers(index, run, &run.watches.first_outside[a], h);
+}
+
+// Takes up every member not yet taken up, until the closure is complete
+// (false) or a hook stops it (true). Attributes joined from outside since
+// the last call are taken up too, which is how a closure is resumed.
 template <typename Hooks>
 bool advance_closure(const DependencyIndex& index, ClosureRun& run, Hooks& h) {
   while (run.next < run.members.size()) {
-    const Id a = run.members[run.next++];
-    if (look_at_watchers(index, run, &run.watches.first_known[a], h)) return true;
-    if (h.scope == Scope::kWholeF && look_at_watchers(index, run, &run.watches.first_outside[a], h)) return true;
+    if (take_up_member(index, run, run.members[run.next++], h)) return true;
   }
   return false;
+}
+
+// Advances a closure whose hooks never stop it, as advance_closure does,
+// but pauses between two members once it has charged `units`; returns
+// whether the closure is complete. A paused closure resumes by the next call.
+template <typename Hooks>
+bool advance_closure_within(const DependencyIndex& index, ClosureRun& run, Hooks& h, std::uint64_t units) {
+  const std::uint64_t pause_at = run.meter.used() + units;
+  while (run.next < run.members.size()) {
+    if (run.meter.used() >= pause_at) return false;
+    take_up_member(index, run, run.members[run.next++], h);
+  }
+  return true;
 }
 
 // Builds the use array of every node added so far; later nodes go to the

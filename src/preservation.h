@@ -76,6 +76,11 @@ struct EngineOptions {
   // groups that enter one ring at different places (words64 in bench/)
   // and changes none of the real workloads.
   std::size_t waypoint_closure = 8;
+  // C = closure_F(X') of a growth is computed in slices, the first of
+  // c_first_slice units and each next one twice the last, and the growth
+  // works with what C holds so far before it asks for the next slice: a
+  // group settled near its left side does not pay for the whole of C.
+  std::size_t c_first_slice = 64;
 };
 
 // Returns the bound within which the race keeps the engine's work (see

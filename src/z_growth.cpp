@@ -112,8 +112,9 @@ class ZGrowth {
   bool targets_in_memo(Id memo);
   bool joined(Id a);
   bool fired(Id node);
-  void close_c();
-  void queue_candidate_schemas();
+  void start_c();
+  bool advance_c(std::uint64_t units);
+  void take_up_c();
   template <typename Hooks>
   bool visit_schema(Id j, Hooks& z_hooks);
 
@@ -132,6 +133,8 @@ class ZGrowth {
   std::size_t missing_ = 0;        // targets not yet in Z
   bool counting_schemas_ = false;  // gain_count is live: Z's gains update it
   bool found_in_memo_ = false;     // a stored closure of a group within Z holds the targets
+  std::size_t c_taken_ = 0;        // members of C whose schemas are queued
+  std::size_t queue_next_ = 0;     // the next schema of the queue to visit
   Id first_derived_ = kNone;       // the first attribute on a left side joined beyond X'
 };
 
@@ -177,7 +180,10 @@ bool ZGrowth::joined(Id a) {
   if (first_derived_ == kNone && inputs_.on_left_side[a] && !std::binary_search(x_begin_, x_end_, a)) {
     first_derived_ = a;
   }
-  if (counting_schemas_ && scratch_.c.reached.contains(a)) {
+  if (counting_schemas_ && !scratch_.c.reached.contains(a)) {
+    // C has not taken a yet: its schemas are looked at again when it does.
+    scratch_.ahead_of_c.add(a);
+  } else if (counting_schemas_) {
     // a was gainable: its schemas have one gainable attribute fewer, and
     // those that still have some look again, since their T grew.
     const IdLists& by_attribute = inputs_.schemas_by_attribute;
@@ -196,40 +202,56 @@ bool ZGrowth::fired(Id node) {
   return found_in_memo_ = targets_in_memo(groups_.memo[h]);
 }
 
-// Computes C = closure_F(X') in scratch_.c, building the shortcuts first.
-void ZGrowth::close_c() {
+// Starts C = closure_F(X') in scratch_.c, building the shortcuts first.
+void ZGrowth::start_c() {
   if (!shortcuts_.built) {
     build_shortcuts(shortcuts_, known_, inputs_.lhs, inputs_.rhs, inputs_.outside_k, inputs_.on_left_side,
                     inputs_.budget, inputs_.options.edge_fanout, inputs_.options.hash_key, inputs_.meter,
                     inputs_.options.first_epoch);
     fit_closure(known_.index, scratch_.z);
   }
-  const DependencyIndex& index = known_.index;
-  auto no_stop =
-      hooks([](Id) { return false; }, [](Id) { return false; }, sinks_, scratch_.watched, scratch_.in_target);
-  no_stop.sink_scan_ratio = inputs_.options.sink_scan_ratio;
-  start_closure(index, scratch_.c);
-  seed_closure(index, scratch_.c, x_begin_, x_end_, no_stop);
-  advance_closure(index, scratch_.c, no_stop);
-}
-
-// Queues the schemas that hold an attribute of C \ Z, each with how many.
-void ZGrowth::queue_candidate_schemas() {
   GrowthScratch& s = scratch_;
   s.candidate.reset();
   s.queued.reset();
+  s.ahead_of_c.reset();
   s.queue.clear();
-  inputs_.meter.charge(s.c.members.size());
-  for (Id a : s.c.members) {
-    if (s.z.reached.contains(a)) continue;
-    inputs_.meter.charge(inputs_.schemas_by_attribute.length(a));
-    for (const Id* j = inputs_.schemas_by_attribute.begin(a); j != inputs_.schemas_by_attribute.end(a); ++j) {
-      if (s.candidate.add(*j)) {
-        s.gain_count[*j] = 0;
-        s.queued.add(*j);
-        s.queue.push_back(*j);
+  start_closure(known_.index, s.c);
+  auto no_stop = hooks([](Id) { return false; }, [](Id) { return false; }, sinks_, s.watched, s.in_target);
+  no_stop.sink_scan_ratio = inputs_.options.sink_scan_ratio;
+  seed_closure(known_.index, s.c, x_begin_, x_end_, no_stop);
+}
+
+// Advances C by about `units`; returns whether it is complete.
+bool ZGrowth::advance_c(std::uint64_t units) {
+  auto no_stop =
+      hooks([](Id) { return false; }, [](Id) { return false; }, sinks_, scratch_.watched, scratch_.in_target);
+  no_stop.sink_scan_ratio = inputs_.options.sink_scan_ratio;
+  return advance_closure_within(known_.index, scratch_.c, no_stop, units);
+}
+
+// Queues the schemas that hold an attribute C took since the last call.
+// A schema counts its attributes of C \ Z, and looks (again) since its
+// gains grew; an attribute that Z joined before C took it queues again the
+// schemas that still have gains, since their T grew then.
+void ZGrowth::take_up_c() {
+  GrowthScratch& s = scratch_;
+  const IdLists& by_attribute = inputs_.schemas_by_attribute;
+  inputs_.meter.charge(s.c.members.size() - c_taken_);
+  for (; c_taken_ < s.c.members.size(); ++c_taken_) {
+    const Id a = s.c.members[c_taken_];
+    if (s.z.reached.contains(a)) {
+      if (!s.ahead_of_c.contains(a)) continue;
+      inputs_.meter.charge(by_attribute.length(a));
+      for (const Id* j = by_attribute.begin(a); j != by_attribute.end(a); ++j) {
+        if (s.candidate.contains(*j) && s.gain_count[*j] > 0 && s.queued.add(*j)) s.queue.push_back(*j);
       }
+      continue;
+    }
+    inputs_.meter.charge(by_attribute.length(a));
+    for (const Id* j = by_attribute.begin(a); j != by_attribute.end(a); ++j) {
+      if (s.candidate.add(*j)) s.gain_count[*j] = 0;
       ++s.gain_count[*j];
+      if (s.queued.add(*j)) s.queue.push_back(*j);
     }
   }
   counting_schemas_ = true;
@@ -305,23 +327,31 @@ GrowthResult ZGrowth::grow() {
     if (result.demanded != kNone) return result;
   }
 
-  // C = closure_F(X'); a target outside it is never gained.
-  close_c();
-  if (stop_at_targets_) {
-    for (Id t : scratch_.targets) {
-      if (!scratch_.c.reached.contains(t)) return result;
+  // C = closure_F(X'), in slices: each slice's new members queue their
+  // schemas, and the schemas are visited (gaining only what C holds so far,
+  // all of which lies in closure_F(X')) before the next slice. Slices double,
+  // so C costs at most about twice what the growth needed of it; once C is
+  // complete, a target outside it is never gained, and once the queue is
+  // empty too, Z is the fixpoint.
+  start_c();
+  std::uint64_t slice = inputs_.options.c_first_slice;
+  for (bool c_complete = false; !c_complete; slice *= 2) {
+    c_complete = advance_c(slice);
+    if (c_complete && stop_at_targets_) {
+      for (Id t : scratch_.targets) {
+        if (!scratch_.c.reached.contains(t)) return result;
+      }
     }
-  }
-
-  queue_candidate_schemas();
-  for (std::size_t q = 0; q < scratch_.queue.size(); ++q) {
-    const Id j = scratch_.queue[q];
-    scratch_.queued.remove(j);
-    inputs_.meter.charge(1);
-    if (scratch_.gain_count[j] == 0) continue;
-    if (visit_schema(j, h)) {
-      result.reached = missing_ == 0 || found_in_memo_;
-      return result;
+    take_up_c();
+    for (; queue_next_ < scratch_.queue.size(); ++queue_next_) {
+      const Id j = scratch_.queue[queue_next_];
+      scratch_.queued.remove(j);
+      inputs_.meter.charge(1);
+      if (scratch_.gain_count[j] == 0) continue;
+      if (visit_schema(j, h)) {
+        result.reached = missing_ == 0 || found_in_memo_;
+        return result;
+      }
     }
   }
   result.reached = missing_ == 0;

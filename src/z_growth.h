@@ -36,7 +36,8 @@ struct GrowthResult {
 // Scratch of growths, reused from group to group.
 struct GrowthScratch {
   NodeWatches z_watches;
-  NodeWatches f_watches;       // C is complete before any closure_F(T) starts
+  NodeWatches c_watches;       // C pauses while closures_F(T) run
+  NodeWatches f_watches;
   ClosureRun z;                // Z, a closure under K
   ClosureRun c;                // C = closure_F(X')
   ClosureRun t;                // closure_F(T) of one step, and stored closures
@@ -44,6 +45,7 @@ struct GrowthScratch {
   StampSet candidate;          // schemas
   StampSet queued;             // schemas
   StampSet marks;              // per step: components met in T, then gains not yet reached
+  StampSet ahead_of_c;         // attributes Z joined before C took them
   StampSet group_counted;      // sized on first use
   std::vector<Id> group_hits;  // per group: attributes of X' found in Z
   std::vector<Id> targets;     // of the group being grown
@@ -58,12 +60,13 @@ struct GrowthScratch {
 
   GrowthScratch(std::size_t attribute_count, std::size_t schema_count, WorkMeter& meter, std::uint32_t first_epoch)
       : z(attribute_count, z_watches, meter, first_epoch),
-        c(attribute_count, f_watches, meter, first_epoch),
+        c(attribute_count, c_watches, meter, first_epoch),
         t(attribute_count, f_watches, meter, first_epoch),
         in_target(attribute_count, first_epoch),
         candidate(schema_count, first_epoch),
         queued(schema_count, first_epoch),
         marks(attribute_count, first_epoch),
+        ahead_of_c(attribute_count, first_epoch),
         group_counted(0, first_epoch),
         gain_count(schema_count, 0) {}
 };
