@@ -61,6 +61,7 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.memo_budget_per_id = 0;
     options.budget_fixed = pick % 9;
     options.sink_scan_ratio = pick % 2;
+    options.c_first_slice = pick % 3;
   }
   options.word_closures = (pick >> 2) % 4 != 0;
   return options;

@@ -334,7 +334,7 @@ GrowthResult ZGrowth::grow() {
   // complete, a target outside it is never gained, and once the queue is
   // empty too, Z is the fixpoint.
   start_c();
-  std::uint64_t slice = inputs_.options.c_first_slice;
+  std::uint64_t slice = std::max<std::uint64_t>(1, inputs_.options.c_first_slice);
   for (bool c_complete = false; !c_complete; slice *= 2) {
     c_complete = advance_c(slice);
     if (c_complete && stop_at_targets_) {

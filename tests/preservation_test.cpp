@@ -55,6 +55,7 @@ EngineOptions tiny_limits() {
   options.budget_fixed = 3;
   options.sink_scan_ratio = 0;
   options.waypoint_closure = 1;
+  options.c_first_slice = 1;
   return options;
 }
 
@@ -74,6 +75,7 @@ EngineOptions tiny_grant() {
 EngineOptions waypoints_everywhere() {
   EngineOptions options = accelerated_only();
   options.waypoint_closure = 1;
+  options.c_first_slice = 1;
   return options;
 }
 
