@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "attribute_set.h"
-#include "counter_closure.h"
+#include "watched_closure.h"
 #include "engine_id.h"
 #include "id_set_table.h"
 #include "known_index.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "counter_closure.h"
+#include "watched_closure.h"
 #include "engine_id.h"
 #include "preservation.h"
 #include "word_closure.h"

@@ -23,11 +23,15 @@
 //  3. Per group, Z starts as closure_K(X') under the known set K: the
 //     embedded dependencies and every T -> gained that a step proved (each
 //     stores at most twice its schema's width, never a whole Z). It is a
-//     counter-based closure that later steps resume rather than restart.
-//     Only if it misses a target is C = closure_F(X') computed: a schema can
-//     gain only attributes of C \ Z, so only schemas that hold one are
-//     visited, each again only after Z gained one of its attributes while it
-//     still has something to gain (a per-schema count of gainable members).
+//     linear-time closure (each node watches one left-side attribute) that
+//     later steps resume rather than restart. Only if it misses a target is
+//     C = closure_F(X') computed: a schema can gain only attributes of
+//     C \ Z, so only schemas that hold one are visited, each again only after
+//     Z gained one of its attributes while it still has something to gain (a
+//     per-schema count of gainable members). C is computed in slices that
+//     double, and the schemas its new members make candidates are visited
+//     before the next slice, so a growth that ends near X' does not pay for
+//     the whole of C.
 //     K and F share one index: closures under K never see the lines outside
 //     K, and closures under F also use K's learned lines, which F implies.
 //     With at most 64 attributes, K is also kept as pairs of bit masks, and
@@ -69,10 +73,10 @@
 // meter and run against the plain Z-growth of plain_growth.h, whose cost is
 // known: the accelerated path gets an allowance that grows with the plain
 // path's work, and whichever ends the test first answers. Both are exact.
-// The schedule and its bound, engine work <= 129 W_plain + 128 + 256 N +
-// 4096 units with the default options (about 3 to 9 times the plain path's
-// time, since a plain unit is the slower), are at run_test at the end of
-// the file.
+// The schedule and its bound, engine work <= 97 W_plain + 96 + 256 N +
+// 4096 units with the default options (about 2.4 to 6.7 times the plain
+// path's time, since a plain unit is the slower), are at run_test at the
+// end of the file.
 //
 // Cost. Step 1 is O(|X u Y| log w) per line when the rarest attribute's
 // schemas are few or narrow, and O(|X u Y| c) with c the wide schemas holding
@@ -82,16 +86,20 @@
 // Worst case, with no shortcut applying: each of the g groups that K does
 // not settle visits O(sum |Ri|) schemas (a schema is revisited only after Z
 // gained one of its attributes), each running one closure_F in O(||F||), so
-// O(g * sum |Ri| * ||F||) time, cubic in the input size; memory stays linear
-// in the input. Approaching it takes many distinct left sides that K does not
-// settle and whose growths gain one attribute per schema along long chains of
-// schemas, with step closures that are long and meet no shortcut: no strongly
-// connected components, attributes on more than 64 left sides (which hides
-// the graph of left sides), and no other group's left side on the way.
+// O(g * sum |Ri| * ||F||) for this path alone. The race caps it by the plain
+// path's O(g (N + k ||F||)) for k schemas (its closure per schema is resumed,
+// never restarted), so the engine's worst case is O(g (N + k ||F||)) time,
+// still cubic in the input size, with memory linear in the input plus the
+// plain path's work on one left side. Approaching it takes many distinct left
+// sides that K does not settle and whose growths gain one attribute per
+// schema along long chains of schemas, with step closures that are long and
+// meet no shortcut: no strongly connected components, attributes on more
+// than 64 left sides (which hides the graph of left sides), and no other
+// group's left side on the way.
 //
 // Where the steps live: step 1 in embedded_lines.h, step 2's grouping in
-// grouping.h (with the id-set table of id_set_table.h), the counter-based
-// closure of steps 3 and 4 in counter_closure.h, K in known_index.h and its
+// grouping.h (with the id-set table of id_set_table.h), the closure of
+// steps 3 and 4 in watched_closure.h, K in known_index.h and its
 // bit-mask form in word_closure.h, the component shortcuts of step 4 in
 // components.h, the order of step 5 in group_order.h, and the growth of one
 // group (steps 3 to 6) in z_growth.h.
@@ -106,7 +114,7 @@
 #include <vector>
 
 #include "components.h"
-#include "counter_closure.h"
+#include "watched_closure.h"
 #include "embedded_lines.h"
 #include "engine_id.h"
 #include "group_order.h"

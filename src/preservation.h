@@ -109,7 +109,7 @@ std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const
                                               EngineWork* work = nullptr);
 
 // Returns the closure of the ids `start` under every dependency lhs[i] ->
-// rhs[i], ascending: the counter-based linear-time closure the engine uses.
+// rhs[i], ascending: the linear-time closure the engine uses.
 // Ids are below `attribute_count`; an empty `start` gives what the
 // dependencies with an empty left side imply.
 std::vector<std::uint32_t> closure_under(std::size_t attribute_count, const IdLists& lhs, const IdLists& rhs,

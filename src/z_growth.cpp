@@ -288,7 +288,7 @@ bool ZGrowth::visit_schema(Id j, Hooks& z_hooks) {
     known_.learned_ids += s.t_list.size() + s.gained.size();
     add_known_node(known_, s.t_list.data(), s.t_list.data() + s.t_list.size(), s.live_gained, s.sink_gained);
     // The new node's left side is already in Z: it is applied right here,
-    // and its counter in this run never fires.
+    // and it watches an attribute this run has taken up, so it never fires here.
     fit_closure(known_.index, s.z);
   }
   for (Id a : s.gained) {

@@ -9,7 +9,7 @@
 
 #include "attribute_set.h"
 #include "components.h"
-#include "counter_closure.h"
+#include "watched_closure.h"
 #include "engine_id.h"
 #include "grouping.h"
 #include "known_index.h"

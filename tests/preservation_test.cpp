@@ -352,19 +352,48 @@ std::string entries_into_one_chain_input(int n) {
   return text;
 }
 
+// A chain of n/4 schemas {A_i, A_i+1, H0..H7} whose links A_i, H0..H7 -> M_i
+// with M_i <-> A_i+1 are gained only through a closure of the whole T, then
+// n entries E_j -> A0 and the derived E_j -> A_(n/4): every closure that
+// holds the eight hubs meets every link's left side, and the closure of a
+// link's left side runs to the end of the chain, though its growth needs
+// only the next link.
+std::string hubs_on_every_link_input(int n) {
+  const int links = n / 4;
+  const std::string hubs = ",H0,H1,H2,H3,H4,H5,H6,H7";
+  auto a = [](int i) { return "A" + std::to_string(i); };
+  std::string text;
+  for (int i = 0; i < links; ++i) text += a(i) + "," + a(i + 1) + hubs + "\nM" + std::to_string(i) + "," + a(i + 1) + "\n";
+  text += a(0) + hubs + "\n";
+  for (int j = 0; j < n; ++j) text += "E" + std::to_string(j) + "," + a(0) + "\n";
+  text += "\n";
+  for (int j = 0; j < n; ++j) text += "E" + std::to_string(j) + "->" + a(0) + "\n";
+  for (int j = 0; j < n; ++j) text += "E" + std::to_string(j) + "->" + a(links) + "\n";
+  text += a(0) + "->" + hubs.substr(1) + "\n";
+  for (int i = 0; i < links; ++i) {
+    const std::string m = "M" + std::to_string(i);
+    text += m + "->" + a(i + 1) + "\n" + a(i + 1) + "->" + m + "\n" + a(i) + hubs + "->" + m + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 // Shapes where groups share a long closure: the groups are settled from the
 // end of a chain, and a group that enters a chain through one attribute
-// leaves a waypoint there, so each finds what an earlier growth stored: work
-// linear in the input, where walking the chain once per group costs about
-// n^2 / 2 steps (hundreds per id at n = 4000).
+// leaves a waypoint there, so each finds what an earlier growth stored; a
+// closure passes an attribute on every left side once, not once per node,
+// and C is computed only as far as a growth needs it. Work linear in the
+// input (at most 35 units per id here), where walking the chain once per
+// group costs about n^2 / 2 steps (hundreds per id at n = 4000).
 TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
   struct Case {
     const char* name;
     std::string (*input)(int);
   };
-  const Case cases[] = {{"derived chain", derived_chain_input}, {"entries into one chain", entries_into_one_chain_input}};
+  const Case cases[] = {{"derived chain", derived_chain_input},
+                        {"entries into one chain", entries_into_one_chain_input},
+                        {"hubs on every link", hubs_on_every_link_input}};
   for (const Case& c : cases) {
     for (int n : {500, 4000}) {
       const ParsedInput input = parse_text(c.input(n));
@@ -373,7 +402,7 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
         EngineWork work;
         EXPECT_TRUE(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, kOptionSets[o], &work));
         EXPECT_EQ(work.winner, Winner::kAccelerated) << c.name << ", " << kOptionNames[o] << ", n = " << n;
-        EXPECT_LE(work.total(), 30 * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
+        EXPECT_LE(work.total(), 40 * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
       }
     }
   }

@@ -1,8 +1,8 @@
-// The dependency index and the counter-based closure over it (Beeri and
-// Bernstein): the closure that steps 3 and 4 of the overview in
-// preservation.cpp run and resume, under K or under F.
-#ifndef FDPRESERVE_COUNTER_CLOSURE_H_
-#define FDPRESERVE_COUNTER_CLOSURE_H_
+// The dependency index and the linear-time closure over it, each node
+// watching one attribute of its left side: the closure that steps 3 and 4
+// of the overview in preservation.cpp run and resume, under K or under F.
+#ifndef FDPRESERVE_WATCHED_CLOSURE_H_
+#define FDPRESERVE_WATCHED_CLOSURE_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -17,9 +17,15 @@
 
 namespace engine {
 
-// Dependency indexes and the counter-based closure (Beeri and Bernstein):
-// every node (one left side) counts its left-side attributes not yet reached
-// and fires at zero, so a closure costs the uses of the attributes it reaches.
+// Dependency indexes and the closure over them. Beeri and Bernstein's
+// linear-time closure counts, per node (one left side), the left-side
+// attributes not yet reached and fires the node at zero; so a closure costs
+// every use of every attribute it reaches, and an attribute on the left side
+// of every node costs all the nodes in every closure that reaches it. Here a
+// node instead watches one attribute of its left side, as SAT solvers watch
+// literals (see NodeWatches): each closure costs at most twice what counting
+// would, and an attribute on many left sides is paid for once, when the
+// nodes move their watches off it, as long as later closures reach it too.
 
 // The uses of an attribute (nodes with it on their left side) are one array
 // for the nodes present when the index is frozen, and a linked list for
@@ -273,4 +279,4 @@ void freeze_uses(DependencyIndex& index);
 
 }  // namespace engine
 
-#endif  // FDPRESERVE_COUNTER_CLOSURE_H_
+#endif  // FDPRESERVE_WATCHED_CLOSURE_H_

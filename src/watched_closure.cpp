@@ -1,7 +1,7 @@
-// The dependency index and the counter-based closure over it (Beeri and
-// Bernstein): the closure that steps 3 and 4 of the overview in
-// preservation.cpp run and resume, under K or under F.
-#include "counter_closure.h"
+// The dependency index and the linear-time closure over it, each node
+// watching one attribute of its left side: the closure that steps 3 and 4
+// of the overview in preservation.cpp run and resume, under K or under F.
+#include "watched_closure.h"
 
 #include "per_id_lists.h"
 
