@@ -24,10 +24,11 @@ struct EngineOptions {
   // The race (see the overview in preservation.cpp): round r gives the
   // accelerated path an allowance of (grant_per_id units per input id +
   // grant_fixed) times 2^r; if it spends it, the plain path may work up to
-  // plain_share times the sum of the allowances so far. Engine work stays
-  // within (1 + 4/plain_share) times the plain path's plus the first
-  // allowance. A plain_share of 0 leaves the plain path out (no bound then):
-  // tests check the accelerated path so.
+  // plain_share / plain_unit_cost times the sum of the allowances so far.
+  // Engine work stays within (1 + 3 plain_unit_cost / plain_share) times the
+  // plain path's plus the first allowance (see engine_work_bound). A
+  // plain_share of 0 leaves the plain path out (no bound then): tests check
+  // the accelerated path so.
   std::uint64_t grant_per_id = 256;
   std::uint64_t grant_fixed = 1u << 12;
   std::uint64_t plain_share = 4;
