@@ -2,7 +2,8 @@
 // engine's verdict (preserves) against the plain Z-growth alone
 // (plain_growth.h: per distinct left side, one resumable closure per
 // schema) run to its answer, on each input already read and parsed. Prints
-// one line per input: bytes, both medians in microseconds, and their ratio.
+// one line per input: bytes, both medians in microseconds, and their ratio
+// (the engine's part first).
 // An input that one run settles in under 20 ms is run again within each
 // timed sample until the sample lasts that long, so that small inputs, where
 // the race pays its set-up, are timed too.
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
     bool plain_verdict = false;
     const double engine_us =
         median_us(repeats, [&] { engine_verdict = preserves(n, input.schemas, input.lhs, input.rhs); });
+    // Printed first, so that a run stopped while the plain growth is still
+    // working (it can take minutes where the engine takes milliseconds)
+    // still tells the engine's time.
+    std::cout << argv[i] << " bytes " << bytes.size() << " engine_us " << engine_us << std::flush;
     const double plain_us = median_us(repeats, [&] {
       PlainTest plain(n, input.schemas, input.lhs, input.rhs, AfterLoss::kStop, 0x9e3779b97f4a7c15ULL);
       plain_verdict = plain.run(~std::uint64_t{0}) == PlainStatus::kPreserved;
@@ -68,8 +73,7 @@ int main(int argc, char** argv) {
       std::cerr << "fdpreserve_versus_plain: " << argv[i] << ": the verdicts differ\n";
       return 1;
     }
-    std::cout << argv[i] << " bytes " << bytes.size() << " engine_us " << engine_us << " plain_us " << plain_us
-              << " ratio " << engine_us / plain_us << "\n";
+    std::cout << " plain_us " << plain_us << " ratio " << engine_us / plain_us << "\n";
   }
   return 0;
 }

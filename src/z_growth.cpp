@@ -115,6 +115,7 @@ class ZGrowth {
   void start_c();
   bool advance_c(std::uint64_t units);
   void take_up_c();
+  void split_schema(Id j);
   template <typename Hooks>
   bool visit_schema(Id j, Hooks& z_hooks);
 
@@ -257,22 +258,57 @@ void ZGrowth::take_up_c() {
   counting_schemas_ = true;
 }
 
+// Returns the halvings of a binary search over n ids.
+std::size_t halvings(std::size_t n) {
+  std::size_t h = 1;
+  while (n >>= 1) ++h;
+  return h;
+}
+
+// Puts into t_list T = Z & Rj less its sinks (a sink in T adds only itself)
+// and into gains C & Rj \ Z, both ascending. It scans the schema, or, when
+// Z and C together are much shorter, looks each of their members up in the
+// attribute's list of schemas: so a wide schema that many small growths
+// visit costs each of them its Z and C, not its width.
+void ZGrowth::split_schema(Id j) {
+  GrowthScratch& s = scratch_;
+  s.t_list.clear();
+  s.gains.clear();
+  const std::size_t width = inputs_.schemas.length(j);
+  if (16 * (s.z.members.size() + s.c.members.size()) >= width) {
+    inputs_.meter.charge(width);
+    for (const Id* a = inputs_.schemas.begin(j); a != inputs_.schemas.end(j); ++a) {
+      if (s.z.reached.contains(*a)) {
+        if (inputs_.on_left_side[*a]) s.t_list.push_back(*a);
+      } else if (s.c.reached.contains(*a)) {
+        s.gains.push_back(*a);
+      }
+    }
+    return;
+  }
+  const IdLists& by_attribute = inputs_.schemas_by_attribute;
+  auto holds = [&](Id a) {
+    inputs_.meter.charge(1 + halvings(by_attribute.length(a)));
+    return std::binary_search(by_attribute.begin(a), by_attribute.end(a), j);
+  };
+  for (Id a : s.z.members) {
+    if (inputs_.on_left_side[a] && holds(a)) s.t_list.push_back(a);
+  }
+  for (Id a : s.c.members) {
+    if (!s.z.reached.contains(a) && holds(a)) s.gains.push_back(a);
+  }
+  inputs_.meter.charge(2 * (s.t_list.size() + s.gains.size()));
+  std::sort(s.t_list.begin(), s.t_list.end());
+  std::sort(s.gains.begin(), s.gains.end());
+}
+
 // One step: T = Z & Rj gains what closure_F(T) reaches in Rj, K learns
 // T -> gained within its budget, and Z resumes. Returns whether Z's hooks
 // stopped the growth.
 template <typename Hooks>
 bool ZGrowth::visit_schema(Id j, Hooks& z_hooks) {
   GrowthScratch& s = scratch_;
-  inputs_.meter.charge(inputs_.schemas.length(j));
-  s.t_list.clear();
-  s.gains.clear();
-  for (const Id* a = inputs_.schemas.begin(j); a != inputs_.schemas.end(j); ++a) {
-    if (s.z.reached.contains(*a)) {
-      if (inputs_.on_left_side[*a]) s.t_list.push_back(*a);  // a sink in T adds only itself
-    } else if (s.c.reached.contains(*a)) {
-      s.gains.push_back(*a);
-    }
-  }
+  split_schema(j);
   gains_of_step(shortcuts_, known_.index, s.t_list, s.gains, x_begin_, x_end_,
                 SinkWatch{sinks_, s.watched, s.in_target, inputs_.options.sink_scan_ratio}, s.t, s.marks, s.gained);
   if (s.gained.empty()) return false;
