@@ -18,11 +18,14 @@ cp examples/*.txt tests/e2e/cases/*.in "${work}/seeds/"
 # max_len: the reader and the engine target (whose oracle is the plain
 # growth) are fast enough for long inputs; the explanation target caps
 # itself at 128 bytes because its reference is not.
+# $fuzz_build names another build of the targets (default build/fuzz), and
+# $fuzz_label the run in the logs (default the target's name).
 run_fuzzer() {
-  local name="$1" max_len="$2" seeds="${3:-${work}/seeds}"
+  local target="$1" max_len="$2" seeds="${3:-${work}/seeds}"
+  local name="${fuzz_label:-$1}"
   mkdir -p "${work}/${name}-corpus" "${work}/${name}-artifacts"
   echo "--- ${name}: ${fuzz_seconds} s"
-  if ! build/fuzz/fuzz/"${name}" -max_total_time="${fuzz_seconds}" -max_len="${max_len}" -timeout=10 \
+  if ! "${fuzz_build:-build/fuzz}/fuzz/${target}" -max_total_time="${fuzz_seconds}" -max_len="${max_len}" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="${work}/${name}-artifacts/" \
       "${work}/${name}-corpus" "${seeds}" >"${work}/${name}.log" 2>&1; then
     tail -n 60 "${work}/${name}.log"
@@ -38,6 +41,12 @@ run_fuzzer() {
 }
 run_fuzzer reader_fuzzer 4096
 run_fuzzer engine_fuzzer 4096
+# The engine target again without AddressSanitizer (undefined-behaviour
+# checks only): several times the inputs a second, so the build for long
+# campaigns; the run above keeps the memory checks.
+cmake --preset fuzz-fast
+cmake --build --preset fuzz-fast --target engine_fuzzer -j "$(nproc)"
+fuzz_build=build/fuzz-fast fuzz_label=engine_fuzzer-without-asan run_fuzzer engine_fuzzer 4096
 run_fuzzer explanation_fuzzer 128
 run_fuzzer decomposition_fuzzer 128
 
