@@ -60,6 +60,6 @@ echo "--- perf_fuzzer: slowest finds"
 for input in "${work}/perf_fuzzer-corpus"/*; do
   [ -e "${input}" ] || continue
   echo "$(FDPRESERVE_PERF_REPORT=1 build/fuzz/fuzz/perf_fuzzer -runs=1 "${input}" 2>/dev/null | tail -n 1) ${input##*/}"
-done | sort -g -r | head -n 5
+done | sort -g -r | sed -n 1,5p  # sed reads to the end: no SIGPIPE for sort under pipefail
 
 cmake --workflow --preset fuzz-replay
