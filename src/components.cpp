@@ -93,7 +93,7 @@ void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdL
       meter.charge(1 + by_lhs.keys.length(g) + by_lhs.lines.length(g));
       merged_right_side(by_lhs, g, rhs, on_left_side, seen, live_part, sink_part);
       for (const Id* i = by_lhs.lines.begin(g); i != by_lhs.lines.end(g); ++i) meter.charge(rhs.length(*i));
-      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part, Scope::kWholeF);
+      add_node(index, by_lhs.keys.begin(g), by_lhs.keys.end(g), live_part, sink_part, kOutsideK);
     }
   }
   const DependencyIndex& index = known.index;

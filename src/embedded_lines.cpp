@@ -62,9 +62,11 @@ void build_pair_index(SchemaIndex& index) {
 namespace {
 
 // Returns the work units of schema_holds for a set of `size` ids and a
-// schema of `width`: a merge, or a binary search per id (at most 32 halvings)
-// where the schema is much longer.
-std::size_t holds_cost(std::size_t width, std::size_t size) { return 1 + std::min(width, size * 32); }
+// schema of `width`: a merge, or a binary search per id where the schema is
+// much longer.
+std::size_t holds_cost(std::size_t width, std::size_t size) {
+  return 1 + std::min<std::size_t>(width, size * search_units(width));
+}
 
 }  // namespace
 

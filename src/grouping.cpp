@@ -52,7 +52,7 @@ DependencyIndex index_groups(std::size_t attribute_count, Grouping grouping, con
   }
   index.lhs = std::move(grouping.keys);
   index.lhs.starts.reserve(count + more_nodes + 1);
-  index.outside_k.assign(count, 0);
+  index.kind.assign(count, kInK);
   return index;
 }
 

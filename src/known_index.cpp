@@ -34,7 +34,7 @@ void start_words(KnownIndex& known, std::size_t input_ids, const EngineOptions& 
 }
 
 Id group_of_node(const KnownIndex& known, Id node) {
-  if (known.index.rhs.length(node) != 0) return kNone;
+  if (known.index.kind[node] != kStoredGroup) return kNone;
   auto it = std::lower_bound(known.stored_groups.begin(), known.stored_groups.end(), std::make_pair(node, Id{0}));
   return it != known.stored_groups.end() && it->first == node ? it->second : kNone;
 }

@@ -38,8 +38,7 @@ void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, c
 // Starts the words of K from its index, when there are few enough attributes.
 void start_words(KnownIndex& known, std::size_t input_ids, const EngineOptions& options, WorkMeter& meter);
 
-// Returns the group whose stored closure node `node` is, or kNone. Only such
-// nodes have nothing on their right (every other node adds something).
+// Returns the group whose stored closure node `node` is, or kNone.
 Id group_of_node(const KnownIndex& known, Id node);
 
 }  // namespace engine

@@ -82,6 +82,11 @@ struct EngineOptions {
   // works with what C holds so far before it asks for the next slice: a
   // group settled near its left side does not pay for the whole of C.
   std::size_t c_first_slice = 64;
+  // A closure under K looks at the stored closures of the groups whose
+  // left sides it reaches while they cost it at most its other work plus
+  // stored_allowance units: looking at them only lets a growth stop early,
+  // and a closure that reaches thousands of them would pay for all.
+  std::uint64_t stored_allowance = 64;
 };
 
 // Returns the bound within which the race keeps the engine's work (see

@@ -8,20 +8,22 @@
 namespace engine {
 
 Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
-            const std::vector<Id>& sinks, Scope scope) {
+            const std::vector<Id>& sinks, NodeKind kind) {
   const auto node = static_cast<Id>(index.size());
   index.lhs.ids.insert(index.lhs.ids.end(), lhs_begin, lhs_end);
   index.lhs.starts.push_back(static_cast<Id>(index.lhs.ids.size()));
   if (index.frozen) {
-    std::vector<Id>& first = scope == Scope::kKnown ? index.first_later_use : index.first_outside_use;
+    // A stored group closure adds nothing: the component shortcuts see it
+    // among the lines of K, where it is harmless.
+    std::vector<Id>& first = kind == kOutsideK ? index.first_outside_use : index.first_later_use;
     for (const Id* a = lhs_begin; a != lhs_end; ++a) {
       index.later_uses.emplace_back(node, first[*a]);
       first[*a] = static_cast<Id>(index.later_uses.size() - 1);
     }
   }
-  index.outside_k.push_back(scope == Scope::kWholeF);
+  index.kind.push_back(kind);
   if (lhs_begin == lhs_end) {
-    (scope == Scope::kKnown ? index.unconditional : index.unconditional_outside_k).push_back(node);
+    (kind == kOutsideK ? index.unconditional_outside_k : index.unconditional).push_back(node);
   }
   index.rhs.ids.insert(index.rhs.ids.end(), live.begin(), live.end());
   index.sinks_begin.push_back(static_cast<Id>(index.rhs.ids.size()));
@@ -35,6 +37,7 @@ void fit_closure(const DependencyIndex& index, ClosureRun& run) {
   if (w.first_known.size() < index.attribute_count) {
     w.first_known.resize(index.attribute_count, kNone);
     w.first_outside.resize(index.attribute_count, kNone);
+    w.first_stored.resize(index.attribute_count, kNone);
   }
   const std::size_t node_count = index.size();
   if (w.linked >= node_count) return;
@@ -51,7 +54,7 @@ void fit_closure(const DependencyIndex& index, ClosureRun& run) {
     while (p + 1 < length && run.reached.contains(lhs[p])) ++p;
     run.meter.charge(p);
     w.at[node] = p;
-    Id& first = (index.outside_k[node] ? w.first_outside : w.first_known)[lhs[p]];
+    Id& first = watch_list(w, index.kind[node])[lhs[p]];
     w.next[node] = first;
     first = node;
   }
@@ -63,6 +66,8 @@ void start_closure(const DependencyIndex& index, ClosureRun& run) {
   fit_closure(index, run);
   run.members.clear();
   run.next = 0;
+  run.started_at = run.meter.used();
+  run.stored_spent = 0;
 }
 
 void freeze_uses(DependencyIndex& index) {

@@ -38,7 +38,7 @@ struct DependencyIndex {
   std::vector<Id> sinks_begin;    // per node: position in rhs.ids where its sinks start
   std::vector<Id> unconditional;  // nodes with an empty left side, outside K excepted
   std::vector<Id> unconditional_outside_k;
-  std::vector<char> outside_k;    // per node: a line outside K, seen only by closures under F
+  std::vector<char> kind;         // per node: its NodeKind
   bool frozen = false;
   IdLists frozen_uses;                        // attribute -> nodes added before freezing
   std::vector<Id> first_later_use;            // attribute -> entry in later_uses, or kNone
@@ -52,10 +52,16 @@ struct DependencyIndex {
 // Which closures see a node: all, or only those under F (a line outside K).
 enum class Scope { kKnown, kWholeF };
 
+// What a node is, which says which watch lists hold it: a line of K (or
+// one that K learned), a line outside K, or a stored group closure X' -> {}
+// (see known_index.h), which adds nothing to a closure, so that a closure
+// may leave it unlooked at (see ClosureHooks::stored_allowance).
+enum NodeKind : char { kInK, kOutsideK, kStoredGroup };
+
 // Appends a node lhs -> live u sinks and returns its number. Nodes outside K
 // come only after freezing.
 Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
-            const std::vector<Id>& sinks, Scope scope = Scope::kKnown);
+            const std::vector<Id>& sinks, NodeKind kind = kInK);
 
 // Calls visit(node) for every node with attribute a on its left side (in K
 // only, or in all of the index), until one returns true; returns whether one
@@ -87,6 +93,7 @@ bool for_each_use(const DependencyIndex& index, Id a, Scope scope, Visit visit) 
 struct NodeWatches {
   std::vector<Id> first_known;    // attribute -> first node of K that watches it, or kNone
   std::vector<Id> first_outside;  // attribute -> the same for nodes outside K
+  std::vector<Id> first_stored;   // attribute -> the same for stored group closures
   std::vector<Id> next;           // node -> the next node that watches the same attribute
   std::vector<Id> at;             // node -> position in its left side of the attribute it watches
   std::size_t linked = 0;         // nodes [0, linked) are in the lists
@@ -100,6 +107,8 @@ struct ClosureRun {
   WorkMeter& meter;         // charged one unit per node looked at, per left-side id and per right-side id scanned
   std::vector<Id> members;  // in the order reached
   std::size_t next = 0;     // members before this have had their watchers looked at
+  std::uint64_t started_at = 0;     // the meter when the closure started
+  std::uint64_t stored_spent = 0;   // units spent on stored group closures since
 
   ClosureRun(std::size_t attribute_count, NodeWatches& w, WorkMeter& m, std::uint32_t first_epoch)
       : reached(attribute_count, first_epoch), watches(w), meter(m) {}
@@ -123,6 +132,10 @@ struct ClosureHooks {
   const StampSet* watched_set;      // holds the watched sinks (it may hold more, but no other sinks)
   Scope scope = Scope::kWholeF;     // kKnown: a closure under K, which ignores lines outside K
   std::size_t sink_scan_ratio = 8;  // see EngineOptions
+  // Closures under K look at stored group closures while what they spent
+  // on them is at most the rest of the meter's work since they started plus
+  // this; past it they leave them be (see stored_allowance_left).
+  std::uint64_t stored_allowance = 0;
 };
 
 // Returns the hooks of a closure that calls `joined` and `fired` and joins
@@ -155,15 +168,16 @@ bool join_attribute(ClosureRun& run, Id a, Hooks& h) {
 // closure. O(|rhs(node)|), or the watched sinks when they are fewer.
 template <typename Hooks>
 bool fire_node(const DependencyIndex& index, ClosureRun& run, Id node, Hooks& h) {
-  run.meter.charge(1 + index.rhs.length(node));
-  if (h.fired(node)) return true;
   const Id* live_end = index.rhs.ids.data() + index.sinks_begin[node];
+  run.meter.charge(1 + static_cast<std::size_t>(live_end - index.rhs.begin(node)));
+  if (h.fired(node)) return true;
   for (const Id* b = index.rhs.begin(node); b != live_end; ++b) {
     if (join_attribute(run, *b, h)) return true;
   }
   const Id* sinks_end = index.rhs.end(node);
   if (live_end == sinks_end) return false;
   if (h.sinks == SinkMode::kAll) {
+    run.meter.charge(static_cast<std::size_t>(sinks_end - live_end));
     for (const Id* b = live_end; b != sinks_end; ++b) {
       if (join_attribute(run, *b, h)) return true;
     }
@@ -172,12 +186,13 @@ bool fire_node(const DependencyIndex& index, ClosureRun& run, Id node, Hooks& h)
   // Whichever is shorter decides the cost: the node's sinks or the watch list.
   const std::vector<Id>& watched = *h.watched;
   if (static_cast<std::size_t>(sinks_end - live_end) <= h.sink_scan_ratio * watched.size()) {
+    run.meter.charge(static_cast<std::size_t>(sinks_end - live_end));
     for (const Id* b = live_end; b != sinks_end; ++b) {
       if (h.watched_set->contains(*b) && join_attribute(run, *b, h)) return true;
     }
     return false;
   }
-  run.meter.charge(watched.size());
+  run.meter.charge(watched.size() * search_units(static_cast<std::size_t>(sinks_end - live_end)));
   for (Id w : watched) {
     if (!run.reached.contains(w) && std::binary_search(live_end, sinks_end, w) && join_attribute(run, w, h)) {
       return true;
@@ -204,15 +219,22 @@ bool seed_closure(const DependencyIndex& index, ClosureRun& run, const Id* begin
   return false;
 }
 
+// Returns the watch lists that hold nodes of kind `kind`.
+inline std::vector<Id>& watch_list(NodeWatches& w, char kind) {
+  return kind == kInK ? w.first_known : kind == kOutsideK ? w.first_outside : w.first_stored;
+}
+
 // Looks at the nodes in the watch list that starts at `first` (those
 // watching a member just taken up): each moves its watch to a left-side
 // attribute not yet reached, going round from the one after its watch, or,
 // when there is none, stays and fires. Returns true when a hook stopped the
 // closure; the list is whole at every point, so stopping leaves it sound.
+// Once the meter reaches `pause_at`, it leaves the rest of the list be.
 template <typename Hooks>
-bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id* first, Hooks& h) {
+bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id* first, Hooks& h,
+                      std::uint64_t pause_at = UINT64_MAX) {
   NodeWatches& w = run.watches;
-  for (Id* link = first; *link != kNone;) {
+  for (Id* link = first; *link != kNone && run.meter.used() < pause_at;) {
     const Id node = *link;
     const Id* lhs = index.lhs.begin(node);
     const auto length = static_cast<Id>(index.lhs.length(node));
@@ -234,19 +256,41 @@ bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id* first, 
     }
     *link = w.next[node];
     w.at[node] = unreached;
-    Id& moved_to = (index.outside_k[node] ? w.first_outside : w.first_known)[lhs[unreached]];
+    Id& moved_to = watch_list(w, index.kind[node])[lhs[unreached]];
     w.next[node] = moved_to;
     moved_to = node;
   }
   return false;
 }
 
+// Returns how many more units a closure under K may spend on stored group
+// closures: what it spent on them stays within what the rest of its work
+// (and whatever else the meter counted since it started) cost, plus the
+// hooks' allowance. A stored closure only lets a growth stop early, so
+// leaving one be is always sound; and once a closure reaches the left sides
+// of thousands of them (as on few attributes, where every growth reaches
+// nearly all of them), looking at all would cost each growth as much as
+// the number of groups settled before it.
+template <typename Hooks>
+std::uint64_t stored_allowance_left(const ClosureRun& run, const Hooks& h) {
+  const std::uint64_t rest = run.meter.used() - run.started_at - run.stored_spent;
+  return run.stored_spent < rest + h.stored_allowance ? rest + h.stored_allowance - run.stored_spent : 0;
+}
+
 // Looks at the watchers of member `a`, which the closure takes up; returns
-// true when a hook stopped the closure.
+// true when a hook stopped the closure. Under F, the lines outside K too;
+// under K, the stored group closures, within the allowance.
 template <typename Hooks>
 bool take_up_member(const DependencyIndex& index, ClosureRun& run, Id a, Hooks& h) {
   if (look_at_watchers(index, run, &run.watches.first_known[a], h)) return true;
-  return h.scope == Scope::kWholeF && look_at_watchers(index, run, &run.watches.first_outside[a], h);
+  if (h.scope == Scope::kWholeF) return look_at_watchers(index, run, &run.watches.first_outside[a], h);
+  if (run.watches.first_stored[a] == kNone) return false;
+  const std::uint64_t left = stored_allowance_left(run, h);
+  if (left == 0) return false;
+  const std::uint64_t before = run.meter.used();
+  const bool stopped = look_at_watchers(index, run, &run.watches.first_stored[a], h, before + left);
+  run.stored_spent += run.meter.used() - before;
+  return stopped;
 }
 
 // Takes up every member not yet taken up, until the closure is complete

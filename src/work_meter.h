@@ -48,6 +48,13 @@ class WorkMeter {
   std::uint64_t used_ = 0;
 };
 
+// Returns the units of one binary search over n ids: its halvings.
+inline std::uint64_t search_units(std::uint64_t n) {
+  std::uint64_t h = 1;
+  while (n >>= 1) ++h;
+  return h;
+}
+
 // What the plain Z-growth did, in its own units; total() is its work.
 struct PlainWork {
   std::uint64_t setup_ids = 0;      // ids read while indexing the input

@@ -112,6 +112,7 @@ class ZGrowth {
   bool targets_in_memo(Id memo);
   bool joined(Id a);
   bool fired(Id node);
+  auto c_hooks() const;
   void start_c();
   bool advance_c(std::uint64_t units);
   void take_up_c();
@@ -203,6 +204,13 @@ bool ZGrowth::fired(Id node) {
   return found_in_memo_ = targets_in_memo(groups_.memo[h]);
 }
 
+// Returns the hooks of C: it never stops, and joins the sinks Z would.
+auto ZGrowth::c_hooks() const {
+  auto h = hooks([](Id) { return false; }, [](Id) { return false; }, sinks_, scratch_.watched, scratch_.in_target);
+  h.sink_scan_ratio = inputs_.options.sink_scan_ratio;
+  return h;
+}
+
 // Starts C = closure_F(X') in scratch_.c, building the shortcuts first.
 void ZGrowth::start_c() {
   if (!shortcuts_.built) {
@@ -217,17 +225,14 @@ void ZGrowth::start_c() {
   s.ahead_of_c.reset();
   s.queue.clear();
   start_closure(known_.index, s.c);
-  auto no_stop = hooks([](Id) { return false; }, [](Id) { return false; }, sinks_, s.watched, s.in_target);
-  no_stop.sink_scan_ratio = inputs_.options.sink_scan_ratio;
-  seed_closure(known_.index, s.c, x_begin_, x_end_, no_stop);
+  auto h = c_hooks();
+  seed_closure(known_.index, s.c, x_begin_, x_end_, h);
 }
 
 // Advances C by about `units`; returns whether it is complete.
 bool ZGrowth::advance_c(std::uint64_t units) {
-  auto no_stop =
-      hooks([](Id) { return false; }, [](Id) { return false; }, sinks_, scratch_.watched, scratch_.in_target);
-  no_stop.sink_scan_ratio = inputs_.options.sink_scan_ratio;
-  return advance_closure_within(known_.index, scratch_.c, no_stop, units);
+  auto h = c_hooks();
+  return advance_closure_within(known_.index, scratch_.c, h, units);
 }
 
 // Queues the schemas that hold an attribute C took since the last call.
@@ -258,13 +263,6 @@ void ZGrowth::take_up_c() {
   counting_schemas_ = true;
 }
 
-// Returns the halvings of a binary search over n ids.
-std::size_t halvings(std::size_t n) {
-  std::size_t h = 1;
-  while (n >>= 1) ++h;
-  return h;
-}
-
 // Puts into t_list T = Z & Rj less its sinks (a sink in T adds only itself)
 // and into gains C & Rj \ Z, both ascending. It scans the schema, or, when
 // Z and C together are much shorter, looks each of their members up in the
@@ -288,7 +286,7 @@ void ZGrowth::split_schema(Id j) {
   }
   const IdLists& by_attribute = inputs_.schemas_by_attribute;
   auto holds = [&](Id a) {
-    inputs_.meter.charge(1 + halvings(by_attribute.length(a)));
+    inputs_.meter.charge(1 + search_units(by_attribute.length(a)));
     return std::binary_search(by_attribute.begin(a), by_attribute.end(a), j);
   };
   for (Id a : s.z.members) {
@@ -341,6 +339,7 @@ GrowthResult ZGrowth::grow() {
                  scratch_.in_target);
   h.scope = Scope::kKnown;
   h.sink_scan_ratio = inputs_.options.sink_scan_ratio;
+  h.stored_allowance = inputs_.options.stored_allowance;
 
   // Step 3: Z = closure_K(X'), first by words where K has them.
   if (stop_at_targets_ && settled_by_words(known_.words, x_begin_, x_end_, scratch_.targets)) {
@@ -421,7 +420,8 @@ void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch&
   groups.memos.starts.push_back(static_cast<Id>(groups.memos.ids.size()));
   groups.memo[g] = static_cast<Id>(groups.memos.size() - 1);
   const std::vector<Id> nothing;
-  const Id node = add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing);
+  const Id node = add_node(known.index, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), nothing, nothing,
+                           kStoredGroup);
   known.stored_groups.emplace_back(node, g);
   // In words the node carries the closure itself: X' -> closure_G(X') is in
   // the closure of G, and a mask costs no more than an empty right side.

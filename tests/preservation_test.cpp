@@ -56,6 +56,7 @@ EngineOptions tiny_limits() {
   options.sink_scan_ratio = 0;
   options.waypoint_closure = 1;
   options.c_first_slice = 1;
+  options.stored_allowance = 0;
   return options;
 }
 
@@ -377,23 +378,54 @@ std::string hubs_on_every_link_input(int n) {
   return text;
 }
 
+// A ring R0 -> R1 -> ... -> R79 -> R0 known link by link, and n groups
+// {Rx, Ry, Rz} -> S_j, each S_j a sink known only from R(x-1): every
+// closure walks half the ring and so reaches the left sides of hundreds of
+// groups stored before it, none of which holds its target.
+std::string groups_round_a_ring_input(int n) {
+  const int ring = 80;
+  auto r = [ring](int i) { return "R" + std::to_string((i + ring) % ring); };
+  std::string schemas;
+  std::string lines;
+  for (int i = 0; i < ring; ++i) {
+    schemas += r(i) + "," + r(i + 1) + "\n";
+    lines += r(i) + "->" + r(i + 1) + "\n";
+  }
+  for (int j = 0; j < n; ++j) {
+    const int x = j % ring;
+    const int y = x + 1 + (j / ring) % 39;
+    const int z = x + 40 + j / (ring * 39);
+    const std::string s = "S" + std::to_string(j);
+    schemas += r(x - 1) + "," + s + "\n";
+    lines += r(x - 1) + "->" + s + "\n" + r(x) + "," + r(y) + "," + r(z) + "->" + s + "\n";
+  }
+  return schemas + "\n" + lines;
+}
+
 }  // namespace
 
 // Shapes where groups share a long closure: the groups are settled from the
 // end of a chain, and a group that enters a chain through one attribute
 // leaves a waypoint there, so each finds what an earlier growth stored; a
 // closure passes an attribute on every left side once, not once per node,
-// and C is computed only as far as a growth needs it. Work linear in the
-// input (at most 35 units per id here), where walking the chain once per
-// group costs about n^2 / 2 steps (hundreds per id at n = 4000).
+// and C is computed only as far as a growth needs it; a closure that
+// reaches the left sides of many stored groups looks at them only while
+// that costs no more than its other work. Work linear in the input (at most
+// 36 units per id on the chains), where walking the chain once per group
+// costs about n^2 / 2 steps (hundreds per id at n = 4000).
 TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
   struct Case {
     const char* name;
     std::string (*input)(int);
+    std::size_t units_per_id;
   };
-  const Case cases[] = {{"derived chain", derived_chain_input},
-                        {"entries into one chain", entries_into_one_chain_input},
-                        {"hubs on every link", hubs_on_every_link_input}};
+  // Every growth round the ring walks all 80 of its links, whatever is
+  // stored: about 240 units per id at both sizes, where looking at every
+  // stored group a closure reaches costs over 1,000 at n = 4000.
+  const Case cases[] = {{"derived chain", derived_chain_input, 40},
+                        {"entries into one chain", entries_into_one_chain_input, 40},
+                        {"hubs on every link", hubs_on_every_link_input, 40},
+                        {"groups round a ring", groups_round_a_ring_input, 300}};
   for (const Case& c : cases) {
     for (int n : {500, 4000}) {
       const ParsedInput input = parse_text(c.input(n));
@@ -402,7 +434,7 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
         EngineWork work;
         EXPECT_TRUE(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, kOptionSets[o], &work));
         EXPECT_EQ(work.winner, Winner::kAccelerated) << c.name << ", " << kOptionNames[o] << ", n = " << n;
-        EXPECT_LE(work.total(), 40 * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
+        EXPECT_LE(work.total(), c.units_per_id * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
       }
     }
   }
