@@ -12,11 +12,15 @@ int read_bench_input(int argc, char** argv, const char* program, const char* arg
     return 2;
   }
   input.repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  std::ifstream in(argv[1], std::ios::binary);
+  return read_bench_file(program, argv[1], input.bytes);
+}
+
+int read_bench_file(const char* program, const char* path, std::vector<char>& bytes) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::cerr << program << ": " << argv[1] << ": cannot open file\n";
+    std::cerr << program << ": " << path << ": cannot open file\n";
     return 1;
   }
-  input.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return 0;
 }

@@ -20,6 +20,11 @@ struct BenchInput {
 // to standard error. Costs one read of the file.
 int read_bench_input(int argc, char** argv, const char* program, const char* arguments, BenchInput& input);
 
+// Reads the whole file `path` into `bytes` and returns 0; on an unreadable
+// one prints `program: path: cannot open file` to standard error and
+// returns 1. For drivers that take several inputs.
+int read_bench_file(const char* program, const char* path, std::vector<char>& bytes);
+
 // Runs `work` `repeats` times (at least once) and returns the median wall
 // time of one run, in milliseconds.
 template <typename Work>

@@ -10,9 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,12 +47,8 @@ int main(int argc, char** argv) {
   }
   const int repeats = std::max(1, std::atoi(argv[1]));
   for (int i = 2; i < argc; ++i) {
-    std::ifstream file(argv[i], std::ios::binary);
-    if (!file) {
-      std::cerr << "fdpreserve_versus_plain: " << argv[i] << ": cannot open file\n";
-      return 1;
-    }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes;
+    if (const int status = read_bench_file("fdpreserve_versus_plain", argv[i], bytes)) return status;
     const ParsedInput input = parse_input(bytes);
     const std::size_t n = input.names.size();
     bool engine_verdict = false;
