@@ -34,10 +34,10 @@ Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, cons
 
 void fit_closure(const DependencyIndex& index, ClosureRun& run) {
   NodeWatches& w = run.watches;
+  const bool under_k = w.scope == Scope::kKnown;
   if (w.first_known.size() < index.attribute_count) {
     w.first_known.resize(index.attribute_count, kNone);
-    w.first_outside.resize(index.attribute_count, kNone);
-    w.first_stored.resize(index.attribute_count, kNone);
+    (under_k ? w.first_stored : w.first_outside).resize(index.attribute_count, kNone);
   }
   const std::size_t node_count = index.size();
   if (w.linked >= node_count) return;
@@ -48,6 +48,7 @@ void fit_closure(const DependencyIndex& index, ClosureRun& run) {
     const Id* lhs = index.lhs.begin(node);
     const auto length = static_cast<Id>(index.lhs.length(node));
     if (length == 0) continue;  // fired by seed_closure
+    if (index.kind[node] == (under_k ? kOutsideK : kStoredGroup)) continue;  // never looked at here
     // A node added while a closure runs watches an attribute that closure
     // has not reached, if it has one, so that it can still fire there.
     Id p = 0;

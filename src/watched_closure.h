@@ -91,9 +91,13 @@ bool for_each_use(const DependencyIndex& index, Id a, Scope scope, Visit visit) 
 // a node once per watch it moves or fires, and scans each left side at most
 // twice round. Closures that are never resumed once complete may share one.
 struct NodeWatches {
+  // The closures that share these watches: under K, which look at stored
+  // group closures and never at lines outside K, or under F, the reverse.
+  // Only the nodes they look at are put into lists.
+  Scope scope = Scope::kWholeF;
   std::vector<Id> first_known;    // attribute -> first node of K that watches it, or kNone
-  std::vector<Id> first_outside;  // attribute -> the same for nodes outside K
-  std::vector<Id> first_stored;   // attribute -> the same for stored group closures
+  std::vector<Id> first_outside;  // attribute -> the same for nodes outside K (under F)
+  std::vector<Id> first_stored;   // attribute -> the same for stored group closures (under K)
   std::vector<Id> next;           // node -> the next node that watches the same attribute
   std::vector<Id> at;             // node -> position in its left side of the attribute it watches
   std::size_t linked = 0;         // nodes [0, linked) are in the lists
@@ -284,7 +288,7 @@ template <typename Hooks>
 bool take_up_member(const DependencyIndex& index, ClosureRun& run, Id a, Hooks& h) {
   if (look_at_watchers(index, run, &run.watches.first_known[a], h)) return true;
   if (h.scope == Scope::kWholeF) return look_at_watchers(index, run, &run.watches.first_outside[a], h);
-  if (run.watches.first_stored[a] == kNone) return false;
+  if (run.watches.first_stored.empty() || run.watches.first_stored[a] == kNone) return false;
   const std::uint64_t left = stored_allowance_left(run, h);
   if (left == 0) return false;
   const std::uint64_t before = run.meter.used();

@@ -68,7 +68,9 @@ struct GrowthScratch {
         marks(attribute_count, first_epoch),
         ahead_of_c(attribute_count, first_epoch),
         group_counted(0, first_epoch),
-        gain_count(schema_count, 0) {}
+        gain_count(schema_count, 0) {
+    z_watches.scope = Scope::kKnown;
+  }
 };
 
 // What a growth reads besides its scratch.
