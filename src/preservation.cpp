@@ -159,7 +159,11 @@ struct TestSetup {
 
 // Step 2 for the pending lines: groups them by X' = X & S & L and collects
 // each group's targets.
-Groups group_pending(const TestSetup& setup, const std::vector<Id>& pending, const IdLists& by_attribute,
+// This and the other steps that run_accelerated calls are not inlined into
+// it: inlined, all their locals would share its frame, and the tool runs
+// on a 32 KB stack (ulimit -s 32), which the address sanitizer's redzones
+// nearly fill.
+[[gnu::noinline]] Groups group_pending(const TestSetup& setup, const std::vector<Id>& pending, const IdLists& by_attribute,
                      const std::vector<char>& on_left_side) {
   Groups groups;
   Grouping& grouping = groups.grouping;
@@ -191,7 +195,7 @@ Groups group_pending(const TestSetup& setup, const std::vector<Id>& pending, con
 // their growths can pay: X' is empty (in every closure), or holds an
 // attribute that some line derives or that another group starts from. Any
 // other X' is reached only by a closure that starts from it: this group's.
-void mark_reusable_groups(const TestSetup& setup, Groups& groups) {
+[[gnu::noinline]] void mark_reusable_groups(const TestSetup& setup, Groups& groups) {
   const IdLists& keys = groups.grouping.keys;
   setup.meter.charge(setup.attribute_count + setup.rhs.ids.size() + 2 * keys.ids.size() + keys.size());
   std::vector<Id> reach(setup.attribute_count, 0);  // 2 on a right side, else groups starting from it
@@ -206,7 +210,7 @@ void mark_reusable_groups(const TestSetup& setup, Groups& groups) {
 }
 
 // K: the embedded lines grouped by left side, then one node per group.
-KnownIndex index_known(const TestSetup& setup, const std::vector<char>& embedded,
+[[gnu::noinline]] KnownIndex index_known(const TestSetup& setup, const std::vector<char>& embedded,
                        const std::vector<char>& on_left_side) {
   Grouping by_lhs;
   by_lhs.table.key = setup.options.hash_key;
@@ -254,7 +258,7 @@ void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
 
 // Settles group g, growing first every group it demands (step 5). Returns
 // false when some group settled on the way has a target it does not reach.
-bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+[[gnu::noinline]] bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
                   GrowthScratch& scratch, Id g) {
   std::vector<Id> stack{g};
   groups.state[g] = GroupState::kOnStack;
@@ -287,7 +291,7 @@ bool settle_group(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
 // once its limit is spent); returns whether every dependency is preserved,
 // stopping at the first lost one when `after_loss` says so. Otherwise `lost`
 // receives every lost line with its Z, in line order.
-bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
+[[gnu::noinline]] bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
                      const EngineOptions& options, AfterLoss after_loss, WorkMeter& meter,
                      std::vector<LostDependency>& lost) {
   TestSetup setup(attribute_count, schemas, lhs, rhs, options, meter);
@@ -302,8 +306,11 @@ bool run_accelerated(std::size_t attribute_count, const IdLists& schemas, const 
   Groups groups = group_pending(setup, pending, by_attribute, on_left_side);
   mark_reusable_groups(setup, groups);
   KnownIndex known = index_known(setup, embedded, on_left_side);
-  ComponentShortcuts shortcuts;
-  GrowthScratch scratch(attribute_count, schemas.size(), meter, setup.first_epoch);
+  // On the heap, to spare a small stack (see group_pending).
+  const auto shortcuts_on_heap = std::make_unique<ComponentShortcuts>();
+  const auto scratch_on_heap = std::make_unique<GrowthScratch>(attribute_count, schemas.size(), meter, setup.first_epoch);
+  ComponentShortcuts& shortcuts = *shortcuts_on_heap;
+  GrowthScratch& scratch = *scratch_on_heap;
   const GrowthInputs inputs(schemas, by_attribute, on_left_side, lhs, rhs, pending,
                             options.memo_budget_per_id * setup.input_ids + options.budget_fixed, options, meter);
 
