@@ -63,6 +63,7 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.sink_scan_ratio = pick % 2;
     options.c_first_slice = pick % 3;
     options.stored_allowance = pick % 2;
+    options.components_after = pick % 2;
   }
   options.word_closures = (pick >> 2) % 4 != 0;
   return options;

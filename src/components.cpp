@@ -67,7 +67,8 @@ std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout
 
 void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
                      const std::vector<Id>& others, const std::vector<char>& on_left_side, std::size_t budget,
-                     std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch) {
+                     std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch,
+                     std::uint64_t components_after) {
   shortcuts.built = true;
   shortcuts.table.key = key;
   meter.charge(known.index.attribute_count + known.index.size() + known.index.lhs.ids.size() +
@@ -97,10 +98,23 @@ void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdL
     }
   }
   const DependencyIndex& index = known.index;
+  shortcuts.memo_budget = budget;
+  shortcuts.edge_fanout = edge_fanout;
+  shortcuts.first_epoch = first_epoch;
+  shortcuts.components_cost =
+      components_after * (index.attribute_count + index.size() + index.lhs.ids.size() + index.rhs.ids.size());
+  components_ready(shortcuts, index, meter);
+}
+
+bool components_ready(ComponentShortcuts& shortcuts, const DependencyIndex& index, WorkMeter& meter) {
+  if (shortcuts.components_built) return true;
+  if (shortcuts.step_work < shortcuts.components_cost) return false;
+  shortcuts.components_built = true;
+  meter.charge(index.attribute_count + index.size() + index.lhs.ids.size());
   shortcuts.node_count = index.size();
   shortcuts.attribute_rep = attribute_components(index);
-  shortcuts.node_component = node_components(index, edge_fanout, meter, first_epoch);
-  if (shortcuts.node_component.empty()) return;  // no shared closures: nothing to look up
+  shortcuts.node_component = node_components(index, shortcuts.edge_fanout, meter, shortcuts.first_epoch);
+  if (shortcuts.node_component.empty()) return true;  // no shared closures: nothing to look up
   meter.charge(2 * (index.size() + index.lhs.ids.size()));
   for (Id node = 0; node < index.size(); ++node) add_existing_set(shortcuts.table, index.lhs, node);
   Id components = 0;
@@ -108,7 +122,7 @@ void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdL
   shortcuts.component_size.assign(components, 0);
   for (Id c : shortcuts.node_component) ++shortcuts.component_size[c];
   shortcuts.component_memo.assign(components, kNone);
-  shortcuts.memo_budget = budget;
+  return true;
 }
 
 Id component_closure(ComponentShortcuts& shortcuts, const DependencyIndex& index, ClosureRun& run, Id node) {

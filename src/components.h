@@ -23,7 +23,16 @@ namespace engine {
 constexpr Id kNoMemo = kNone - 1;
 
 struct ComponentShortcuts {
-  bool built = false;
+  bool built = false;              // the lines outside K are in the index
+  // The components are built only once the steps' closures have cost as
+  // much as building them (times components_after): they only save work,
+  // so a growth that ends after a few steps (a small input that loses a
+  // dependency early) never pays for a graph of the whole input.
+  bool components_built = false;
+  std::uint64_t step_work = 0;        // units of the steps' closures run without them
+  std::uint64_t components_cost = 0;  // units after which they are built
+  std::size_t edge_fanout = 0;
+  std::uint32_t first_epoch = 1;
   std::size_t node_count = 0;      // nodes present when built; later ones are learned
   IdSetTable table;                // left side -> a node with it
   std::vector<Id> attribute_rep;   // component of each attribute (single-attribute left sides)
@@ -52,10 +61,16 @@ std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout
                                 std::uint32_t first_epoch);
 
 // Adds the lines `others` (those outside K) to the index, grouped by left
-// side, and builds what closures under F need.
+// side, and sets up what closures under F need; the components come later
+// (components_ready), after `components_after` times their cost in steps.
 void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
                      const std::vector<Id>& others, const std::vector<char>& on_left_side, std::size_t budget,
-                     std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch);
+                     std::size_t edge_fanout, std::uint64_t key, WorkMeter& meter, std::uint32_t first_epoch,
+                     std::uint64_t components_after);
+
+// Returns whether the components are built, building them first when the
+// steps' closures have earned it (see ComponentShortcuts).
+bool components_ready(ComponentShortcuts& shortcuts, const DependencyIndex& index, WorkMeter& meter);
 
 // Returns the stored closure of the component of `node`, computing it on
 // first use with `run`; kNoMemo when the component is a single node (no

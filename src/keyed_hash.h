@@ -41,8 +41,9 @@ inline std::uint64_t finish(std::uint64_t v0, std::uint64_t v1, std::uint64_t v2
 
 }  // namespace keyed_hash_detail
 
-// Returns a key for the tables of a run, drawn from the system's random
-// source (std::random_device), so that no input can be built against it.
+// Returns a key for the tables of a run, from a seed drawn once per process
+// from the system's random source (std::random_device), so that no input
+// can be built against it; every call returns another key.
 std::uint64_t random_hash_key();
 
 // Returns SipHash-1-3 under the 128-bit key (k0, k1) of the ids [begin,

@@ -87,6 +87,11 @@ struct EngineOptions {
   // stored_allowance units: looking at them only lets a growth stop early,
   // and a closure that reaches thousands of them would pay for all.
   std::uint64_t stored_allowance = 64;
+  // The component shortcuts are built once the steps' closures have cost
+  // components_after times what building them does (0: at once): on a
+  // small input that loses a dependency in its first growth, the graph of
+  // the whole input cost more than the rest of the test.
+  std::uint64_t components_after = 1;
 };
 
 // Returns the bound within which the race keeps the engine's work (see

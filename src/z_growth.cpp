@@ -23,14 +23,17 @@ void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, 
   gained.clear();
   marks.reset();
   run.meter.charge(2 * t.size() + gains.size() + static_cast<std::size_t>(x_end - x_begin));
-  for (Id a : t) marks.add(shortcuts.attribute_rep[a]);
-  if (reaches_whole_left_side(shortcuts, marks, x_begin, x_end)) {
-    gained = gains;  // every gainable attribute lies in C, and C <= closure_F(T)
-    return;
+  const bool with_components = components_ready(shortcuts, index, run.meter);
+  if (with_components) {
+    for (Id a : t) marks.add(shortcuts.attribute_rep[a]);
+    if (reaches_whole_left_side(shortcuts, marks, x_begin, x_end)) {
+      gained = gains;  // every gainable attribute lies in C, and C <= closure_F(T)
+      return;
+    }
   }
   std::size_t unreached = 0;
   marks.reset();  // now: the gains not yet reached
-  const Id node = find_set(shortcuts.table, index.lhs, t.data(), t.data() + t.size());
+  const Id node = with_components ? find_set(shortcuts.table, index.lhs, t.data(), t.data() + t.size()) : kNone;
   const Id memo = node == kNone ? kNoMemo : component_closure(shortcuts, index, run, node);
   for (Id g : gains) {
     if (memo != kNoMemo && std::binary_search(shortcuts.memos.begin(memo), shortcuts.memos.end(memo), g)) {
@@ -44,8 +47,10 @@ void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, 
   auto h = hooks([&](Id a) { return marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks.mode,
                  sinks.watched, sinks.watched_set);
   h.sink_scan_ratio = sinks.scan_ratio;
+  const std::uint64_t before = run.meter.used();
   start_closure(index, run);
   if (!seed_closure(index, run, t.data(), t.data() + t.size(), h)) advance_closure(index, run, h);
+  if (!with_components) shortcuts.step_work += run.meter.used() - before;
   for (Id g : gains) {
     if (marks.contains(g) && run.reached.contains(g)) gained.push_back(g);
   }
@@ -216,7 +221,7 @@ void ZGrowth::start_c() {
   if (!shortcuts_.built) {
     build_shortcuts(shortcuts_, known_, inputs_.lhs, inputs_.rhs, inputs_.outside_k, inputs_.on_left_side,
                     inputs_.budget, inputs_.options.edge_fanout, inputs_.options.hash_key, inputs_.meter,
-                    inputs_.options.first_epoch);
+                    inputs_.options.first_epoch, inputs_.options.components_after);
     fit_closure(known_.index, scratch_.z);
   }
   GrowthScratch& s = scratch_;

@@ -57,6 +57,7 @@ EngineOptions tiny_limits() {
   options.waypoint_closure = 1;
   options.c_first_slice = 1;
   options.stored_allowance = 0;
+  options.components_after = 0;
   return options;
 }
 
