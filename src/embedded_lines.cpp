@@ -64,8 +64,8 @@ namespace {
 // Returns the work units of schema_holds for a set of `size` ids and a
 // schema of `width`: a merge, or a binary search per id where the schema is
 // much longer.
-std::size_t holds_cost(std::size_t width, std::size_t size) {
-  return 1 + std::min<std::size_t>(width, size * search_units(width));
+std::uint64_t holds_cost(std::size_t width, std::size_t size) {
+  return 1 + std::min<std::uint64_t>(width, size * search_units(width));
 }
 
 }  // namespace
