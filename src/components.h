@@ -18,8 +18,9 @@
 namespace engine {
 
 // What closures under F need beyond the index: left sides looked up by
-// content, components and stored closures. Built on first use, with the
-// lines outside K, since on most inputs K settles every group.
+// content, components and stored closures. The lines outside K are added
+// when a growth first needs closure_F (on most inputs K settles every
+// group); the components come later still, once the steps have earned them.
 constexpr Id kNoMemo = kNone - 1;
 
 struct ComponentShortcuts {

@@ -43,6 +43,9 @@
 //     holds all of C), or when T is itself a left side of F whose component
 //     in the graph of left sides (P -> Q when Q <= P u rhs(P)) has a stored
 //     closure; otherwise it stops as soon as the schema's gains are reached.
+//     These components are built only once the steps' closures have cost
+//     as much as building them, so a growth that ends after a few steps
+//     never pays for a graph of the whole input.
 //  5. Reuse of growths. Groups are settled deepest first in the graph of
 //     the dependencies (group_order.h). When a group's growth ends, what it
 //     proved is stored: its Z, and its targets when it reached them (all of
@@ -51,14 +54,19 @@
 //     closure under K that fires it holds X', hence all of that closure, and
 //     looks its targets up there. So a chain of derived dependencies
 //     A_i -> A_n costs constant work per line, not the rest of the chain.
+//     Such a node adds nothing to the closure itself, so a closure looks at
+//     them only while what it spent on them stays within the rest of its
+//     work plus a small allowance; past it they are left unlooked at (sound:
+//     that only lets a growth stop early less often).
 //     And a group whose Z grew long gets a waypoint: the first attribute its
 //     closure derived becomes a group of its own with no lines, grown towards
 //     the same targets and stored, so that the many groups that enter one
-//     long chain through one attribute pay for the chain once in all. When K alone did not settle a growth and Z holds the
-//     X' of a group not yet done (found through an index from attributes to
-//     groups), the growth steps aside: that group is grown to its fixpoint
-//     and stored, and the growth starts again (each group is stored at most
-//     once, so at most one restart per group).
+//     long chain through one attribute pay for the chain once in all.
+//     When K alone did not settle a growth and Z holds the X' of a group
+//     not yet done (found through an index from attributes to groups), the
+//     growth steps aside: that group is grown to its fixpoint and stored,
+//     and the growth starts again (each group is stored at most once, so at
+//     most one restart per group).
 //  6. Attributes on no left side ("sinks") are joined to a closure only when
 //     they are targets, so a wide right side such as H -> H1..Hw costs its
 //     width once, not once per growth that reaches H.
