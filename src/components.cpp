@@ -29,40 +29,65 @@ std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
   return count;
 }
 
-IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch) {
-  std::vector<std::pair<Id, Id>> pairs;
+IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& first_with_lhs, std::size_t fanout,
+                        WorkMeter& meter, std::uint32_t first_epoch) {
   std::vector<char> followed(index.attribute_count);
-  meter.charge(index.attribute_count * (fanout + 2));
+  meter.charge(index.attribute_count * (fanout + 2) + index.size());
   for (Id a = 0; a < index.attribute_count; ++a) followed[a] = use_count(index, a, fanout) <= fanout;
+  std::vector<Id> next_same(index.size(), kNone);  // the other nodes with a first node's left side
+  for (Id node = 0; node < index.size(); ++node) {
+    const Id first = first_with_lhs[node];
+    if (first == node) continue;
+    next_same[node] = next_same[first];
+    next_same[first] = node;
+  }
   StampSet seen(index.attribute_count, first_epoch);
   StampSet counted(index.size(), first_epoch);
   std::vector<Id> hits(index.size());
+  // Edges come out grouped by their source, so they go straight into the
+  // lists, with no list of pairs to sort by source.
+  IdLists edges;
+  edges.starts.reserve(index.size() + 1);
   for (Id p = 0; p < index.size(); ++p) {
-    seen.reset();
-    counted.reset();
-    auto visit = [&](Id a) {
-      meter.charge(1);
-      if (!seen.add(a) || !followed[a]) return;
-      for_each_use(index, a, Scope::kWholeF, [&](Id q) {
+    if (first_with_lhs[p] == p) {
+      seen.reset();
+      counted.reset();
+      auto visit = [&](Id a) {
         meter.charge(1);
-        if (counted.add(q)) hits[q] = 0;
-        if (++hits[q] == index.lhs.length(q) && q != p) pairs.emplace_back(p, q);
-        return false;
-      });
-    };
-    for (const Id* a = index.lhs.begin(p); a != index.lhs.end(p); ++a) visit(*a);
-    const Id* live_end = index.rhs.ids.data() + index.sinks_begin[p];
-    for (const Id* b = index.rhs.begin(p); b != live_end; ++b) visit(*b);
+        if (!seen.add(a) || !followed[a]) return;
+        for_each_use(index, a, Scope::kWholeF, [&](Id q) {
+          meter.charge(1);
+          if (first_with_lhs[q] != q) return false;
+          if (counted.add(q)) hits[q] = 0;
+          if (++hits[q] == index.lhs.length(q) && q != p) edges.ids.push_back(q);
+          return false;
+        });
+      };
+      for (const Id* a = index.lhs.begin(p); a != index.lhs.end(p); ++a) visit(*a);
+      for (Id same = p; same != kNone; same = next_same[same]) {
+        const Id* live_end = index.rhs.ids.data() + index.sinks_begin[same];
+        for (const Id* b = index.rhs.begin(same); b != live_end; ++b) visit(*b);
+      }
+    }
+    edges.starts.push_back(static_cast<Id>(edges.ids.size()));
   }
-  return adjacency(index.size(), std::move(pairs));
+  return edges;
 }
 
-std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter,
-                                std::uint32_t first_epoch) {
-  IdLists edges = left_side_edges(index, fanout, meter, first_epoch);
-  meter.charge(edges.ids.size() + edges.size());
-  if (edges.ids.empty()) return {};
-  return strong_components(edges);
+std::vector<Id> node_components(const DependencyIndex& index, const std::vector<Id>& first_with_lhs,
+                                std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch) {
+  bool shared = false;
+  for (Id node = 0; node < index.size() && !shared; ++node) shared = first_with_lhs[node] != node;
+  std::vector<Id> component;
+  {
+    IdLists edges = left_side_edges(index, first_with_lhs, fanout, meter, first_epoch);
+    meter.charge(edges.ids.size() + edges.size());
+    if (edges.ids.empty() && !shared) return {};
+    component = strong_components(edges);
+  }
+  meter.charge(index.size());
+  for (Id node = 0; node < index.size(); ++node) component[node] = component[first_with_lhs[node]];
+  return component;
 }
 
 void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdLists& lhs, const IdLists& rhs,
@@ -113,10 +138,14 @@ bool components_ready(ComponentShortcuts& shortcuts, const DependencyIndex& inde
   meter.charge(index.attribute_count + index.size() + index.lhs.ids.size());
   shortcuts.node_count = index.size();
   shortcuts.attribute_rep = attribute_components(index);
-  shortcuts.node_component = node_components(index, shortcuts.edge_fanout, meter, shortcuts.first_epoch);
-  if (shortcuts.node_component.empty()) return true;  // no shared closures: nothing to look up
   meter.charge(2 * (index.size() + index.lhs.ids.size()));
-  for (Id node = 0; node < index.size(); ++node) add_existing_set(shortcuts.table, index.lhs, node);
+  std::vector<Id> first_with_lhs(index.size());
+  for (Id node = 0; node < index.size(); ++node) {
+    first_with_lhs[node] = add_existing_set(shortcuts.table, index.lhs, node);
+  }
+  shortcuts.node_component =
+      node_components(index, first_with_lhs, shortcuts.edge_fanout, meter, shortcuts.first_epoch);
+  if (shortcuts.node_component.empty()) return true;  // no shared closures: nothing to look up
   Id components = 0;
   for (Id c : shortcuts.node_component) components = std::max(components, c + 1);
   shortcuts.component_size.assign(components, 0);

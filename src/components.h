@@ -50,16 +50,23 @@ std::vector<Id> attribute_components(const DependencyIndex& index);
 // Returns how many nodes use attribute a, counting no further than `cap` + 1.
 std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap);
 
-// The edges of the graph of left sides; its scratch is gone on return.
-// An attribute in more nodes than `fanout` is not expanded (it only loses
-// shortcuts).
-IdLists left_side_edges(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch);
+// The edges of the graph of left sides between the nodes that come first
+// with their left side (first_with_lhs[node] == node): edge P -> Q when
+// Q <= P u the right sides of every node with left side P. The other nodes
+// have no edges: a node shares its closure with the first one of its left
+// side, and edges among equal left sides would be a clique each (learned
+// lines and stored groups often repeat a left side). Its scratch is gone on
+// return. An attribute in more nodes than `fanout` is not expanded (it only
+// loses shortcuts).
+IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& first_with_lhs, std::size_t fanout,
+                        WorkMeter& meter, std::uint32_t first_epoch);
 
-// Components of left sides: edge P -> Q when Q <= P u rhs(P), so that
-// closure_F(P) holds closure_F(Q); nodes of one component share a closure.
-// Returns nothing when the graph has no edge (every component one node).
-std::vector<Id> node_components(const DependencyIndex& index, std::size_t fanout, WorkMeter& meter,
-                                std::uint32_t first_epoch);
+// Components of left sides: closure_F(P) holds closure_F(Q) along an edge
+// P -> Q, and nodes with one left side are in one component; nodes of one
+// component share a closure. `first_with_lhs` as for left_side_edges.
+// Returns nothing when no two nodes share a component.
+std::vector<Id> node_components(const DependencyIndex& index, const std::vector<Id>& first_with_lhs,
+                                std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch);
 
 // Adds the lines `others` (those outside K) to the index, grouped by left
 // side, and sets up what closures under F need; the components come later

@@ -47,8 +47,9 @@ Id find_or_add_set(IdSetTable& table, IdLists& sets, const Id* begin, const Id* 
   return entry;
 }
 
-void add_existing_set(IdSetTable& table, const IdLists& sets, Id e) {
-  if (find_set(table, sets, sets.begin(e), sets.end(e)) != kNone) return;
+Id add_existing_set(IdSetTable& table, const IdLists& sets, Id e) {
+  const Id found = find_set(table, sets, sets.begin(e), sets.end(e));
+  if (found != kNone) return found;
   if (2 * (table.count + 1) > table.slots.size()) {
     std::vector<Id> entries;
     for (Id slot : table.slots) {
@@ -59,6 +60,7 @@ void add_existing_set(IdSetTable& table, const IdLists& sets, Id e) {
   }
   place_entry(table, sets, e);
   ++table.count;
+  return e;
 }
 
 }  // namespace engine

@@ -39,8 +39,9 @@ void place_entry(IdSetTable& table, const IdLists& sets, Id entry);
 // new entry when there is none. [begin, end) must not point into `sets`.
 Id find_or_add_set(IdSetTable& table, IdLists& sets, const Id* begin, const Id* end);
 
-// Registers entry e of `sets` in the table unless an equal set is there.
-void add_existing_set(IdSetTable& table, const IdLists& sets, Id e);
+// Registers entry e of `sets` in the table unless an equal set is there;
+// returns the entry registered for its content (e, or the equal one).
+Id add_existing_set(IdSetTable& table, const IdLists& sets, Id e);
 
 }  // namespace engine
 

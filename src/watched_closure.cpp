@@ -35,9 +35,9 @@ Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, cons
 void fit_closure(const DependencyIndex& index, ClosureRun& run) {
   NodeWatches& w = run.watches;
   const bool under_k = w.scope == Scope::kKnown;
-  if (w.first_known.size() < index.attribute_count) {
-    w.first_known.resize(index.attribute_count, kNone);
-    (under_k ? w.first_stored : w.first_outside).resize(index.attribute_count, kNone);
+  if (w.first_line.size() < index.attribute_count) {
+    w.first_line.resize(index.attribute_count, kNone);
+    if (under_k) w.first_stored.resize(index.attribute_count, kNone);
   }
   const std::size_t node_count = index.size();
   if (w.linked >= node_count) return;
@@ -54,7 +54,7 @@ void fit_closure(const DependencyIndex& index, ClosureRun& run) {
     Id p = 0;
     while (p + 1 < length && run.reached.contains(lhs[p])) ++p;
     run.meter.charge(p);
-    w.at[node] = p;
+    set_watch_position(w, node, length, p);
     Id& first = watch_list(w, index.kind[node])[lhs[p]];
     w.next[node] = first;
     first = node;

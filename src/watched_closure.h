@@ -33,7 +33,7 @@ namespace engine {
 // than the rest of the index on inputs with many attributes.
 struct DependencyIndex {
   std::size_t attribute_count;
-  IdLists lhs;                    // per node
+  IdLists lhs;                    // per node, ascending (see watch_position)
   IdLists rhs;                    // per node: live attributes, then sinks, each ascending
   std::vector<Id> sinks_begin;    // per node: position in rhs.ids where its sinks start
   std::vector<Id> unconditional;  // nodes with an empty left side, outside K excepted
@@ -94,12 +94,18 @@ struct NodeWatches {
   // The closures that share these watches: under K, which look at stored
   // group closures and never at lines outside K, or under F, the reverse.
   // Only the nodes they look at are put into lists.
+  // Closures under F look at every line alike, so those of K and those
+  // outside K share one list per attribute; the stored group closures have
+  // lists of their own, which a closure under K may leave half walked.
   Scope scope = Scope::kWholeF;
-  std::vector<Id> first_known;    // attribute -> first node of K that watches it, or kNone
-  std::vector<Id> first_outside;  // attribute -> the same for nodes outside K (under F)
+  std::vector<Id> first_line;     // attribute -> first line (of K, or any under F) that watches it, or kNone
   std::vector<Id> first_stored;   // attribute -> the same for stored group closures (under K)
   std::vector<Id> next;           // node -> the next node that watches the same attribute
-  std::vector<Id> at;             // node -> position in its left side of the attribute it watches
+  // node -> position in its left side of the attribute it watches, for left
+  // sides shorter than kWatchPositionLimit; longer ones search for it (see
+  // watch_position). A byte per node, where a full position would cost as
+  // much memory as the links.
+  std::vector<std::uint8_t> at;
   std::size_t linked = 0;         // nodes [0, linked) are in the lists
 };
 
@@ -225,17 +231,28 @@ bool seed_closure(const DependencyIndex& index, ClosureRun& run, const Id* begin
 
 // Returns the watch lists that hold nodes of kind `kind`.
 inline std::vector<Id>& watch_list(NodeWatches& w, char kind) {
-  return kind == kInK ? w.first_known : kind == kOutsideK ? w.first_outside : w.first_stored;
+  return kind == kStoredGroup ? w.first_stored : w.first_line;
 }
 
-// Looks at the nodes in the watch list that starts at `first` (those
-// watching a member just taken up): each moves its watch to a left-side
-// attribute not yet reached, going round from the one after its watch, or,
-// when there is none, stays and fires. Returns true when a hook stopped the
-// closure; the list is whole at every point, so stopping leaves it sound.
-// Once the meter reaches `pause_at`, it leaves the rest of the list be.
+// Left sides at least this long keep no watch position: they search for it.
+constexpr Id kWatchPositionLimit = 256;
+
+// Returns the position in its left side of `watched`, the attribute `node`
+// watches: stored for short left sides, else found by a binary search
+// (every left side is ascending). O(1), or O(log length) past the limit.
+inline Id watch_position(const NodeWatches& w, Id node, const Id* lhs, Id length, Id watched, WorkMeter& meter) {
+  if (length < kWatchPositionLimit) return w.at[node];
+  meter.charge(search_units(length));
+  return static_cast<Id>(std::lower_bound(lhs, lhs + length, watched) - lhs);
+}
+
+// Records that `node` watches position p of its left side.
+inline void set_watch_position(NodeWatches& w, Id node, Id length, Id p) {
+  if (length < kWatchPositionLimit) w.at[node] = static_cast<std::uint8_t>(p);
+}
+
 template <typename Hooks>
-bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id* first, Hooks& h,
+bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id watched, Id* first, Hooks& h,
                       std::uint64_t pause_at = UINT64_MAX) {
   NodeWatches& w = run.watches;
   for (Id* link = first; *link != kNone && run.meter.used() < pause_at;) {
@@ -243,7 +260,8 @@ bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id* first, 
     const Id* lhs = index.lhs.begin(node);
     const auto length = static_cast<Id>(index.lhs.length(node));
     Id unreached = kNone;
-    Id p = w.at[node];
+    const Id at = watch_position(w, node, lhs, length, watched, run.meter);
+    Id p = at;
     for (Id step = 1; step < length; ++step) {
       if (++p == length) p = 0;
       if (!run.reached.contains(lhs[p])) {
@@ -251,15 +269,14 @@ bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id* first, 
         break;
       }
     }
-    run.meter.charge(1 + (unreached == kNone ? length : unreached > w.at[node] ? unreached - w.at[node]
-                                                                                  : length + unreached - w.at[node]));
+    run.meter.charge(1 + (unreached == kNone ? length : unreached > at ? unreached - at : length + unreached - at));
     if (unreached == kNone) {
       link = &w.next[node];
       if (fire_node(index, run, node, h)) return true;
       continue;
     }
     *link = w.next[node];
-    w.at[node] = unreached;
+    set_watch_position(w, node, length, unreached);
     Id& moved_to = watch_list(w, index.kind[node])[lhs[unreached]];
     w.next[node] = moved_to;
     moved_to = node;
@@ -282,17 +299,18 @@ std::uint64_t stored_allowance_left(const ClosureRun& run, const Hooks& h) {
 }
 
 // Looks at the watchers of member `a`, which the closure takes up; returns
-// true when a hook stopped the closure. Under F, the lines outside K too;
-// under K, the stored group closures, within the allowance.
+// true when a hook stopped the closure. Under F, the lines outside K are in
+// the same lists; under K, the stored group closures follow, within the
+// allowance.
 template <typename Hooks>
 bool take_up_member(const DependencyIndex& index, ClosureRun& run, Id a, Hooks& h) {
-  if (look_at_watchers(index, run, &run.watches.first_known[a], h)) return true;
-  if (h.scope == Scope::kWholeF) return look_at_watchers(index, run, &run.watches.first_outside[a], h);
+  if (look_at_watchers(index, run, a, &run.watches.first_line[a], h)) return true;
+  if (h.scope == Scope::kWholeF) return false;
   if (run.watches.first_stored.empty() || run.watches.first_stored[a] == kNone) return false;
   const std::uint64_t left = stored_allowance_left(run, h);
   if (left == 0) return false;
   const std::uint64_t before = run.meter.used();
-  const bool stopped = look_at_watchers(index, run, &run.watches.first_stored[a], h, before + left);
+  const bool stopped = look_at_watchers(index, run, a, &run.watches.first_stored[a], h, before + left);
   run.stored_spent += run.meter.used() - before;
   return stopped;
 }
