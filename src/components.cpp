@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "grouping.h"
+#include "per_id_lists.h"
 #include "stamp_set.h"
 #include "strong_components.h"
 
@@ -23,17 +24,13 @@ std::vector<Id> attribute_components(const DependencyIndex& index) {
   return strong_components(adjacency(index.attribute_count, std::move(pairs)));
 }
 
-std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap) {
-  std::size_t count = 0;
-  for_each_use(index, a, Scope::kWholeF, [&](Id) { return ++count > cap; });
-  return count;
-}
-
 IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& first_with_lhs, std::size_t fanout,
                         WorkMeter& meter, std::uint32_t first_epoch) {
-  std::vector<char> followed(index.attribute_count);
-  meter.charge(index.attribute_count * (fanout + 2) + index.size());
-  for (Id a = 0; a < index.attribute_count; ++a) followed[a] = use_count(index, a, fanout) <= fanout;
+  // The uses of each attribute among the first nodes of their left sides.
+  meter.charge(2 * index.attribute_count + 3 * index.size() + 2 * index.lhs.ids.size());
+  const IdLists uses = invert(index.lhs, index.attribute_count, [&](std::size_t node) {
+    return first_with_lhs[node] == node;
+  });
   std::vector<Id> next_same(index.size(), kNone);  // the other nodes with a first node's left side
   for (Id node = 0; node < index.size(); ++node) {
     const Id first = first_with_lhs[node];
@@ -42,8 +39,8 @@ IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& fir
     next_same[first] = node;
   }
   StampSet seen(index.attribute_count, first_epoch);
-  StampSet counted(index.size(), first_epoch);
-  std::vector<Id> hits(index.size());
+  std::vector<Id> hits(index.size(), 0);  // zero again once each source is done
+  std::vector<Id> hit;                    // the nodes with hits from this source
   // Edges come out grouped by their source, so they go straight into the
   // lists, with no list of pairs to sort by source.
   IdLists edges;
@@ -51,23 +48,22 @@ IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& fir
   for (Id p = 0; p < index.size(); ++p) {
     if (first_with_lhs[p] == p) {
       seen.reset();
-      counted.reset();
       auto visit = [&](Id a) {
         meter.charge(1);
-        if (!seen.add(a) || !followed[a]) return;
-        for_each_use(index, a, Scope::kWholeF, [&](Id q) {
-          meter.charge(1);
-          if (first_with_lhs[q] != q) return false;
-          if (counted.add(q)) hits[q] = 0;
-          if (++hits[q] == index.lhs.length(q) && q != p) edges.ids.push_back(q);
-          return false;
-        });
+        if (!seen.add(a) || uses.length(a) > fanout) return;
+        meter.charge(uses.length(a));
+        for (const Id* q = uses.begin(a); q != uses.end(a); ++q) {
+          if (hits[*q]++ == 0) hit.push_back(*q);
+          if (hits[*q] == index.lhs.length(*q) && *q != p) edges.ids.push_back(*q);
+        }
       };
       for (const Id* a = index.lhs.begin(p); a != index.lhs.end(p); ++a) visit(*a);
       for (Id same = p; same != kNone; same = next_same[same]) {
         const Id* live_end = index.rhs.ids.data() + index.sinks_begin[same];
         for (const Id* b = index.rhs.begin(same); b != live_end; ++b) visit(*b);
       }
+      for (Id q : hit) hits[q] = 0;
+      hit.clear();
     }
     edges.starts.push_back(static_cast<Id>(edges.ids.size()));
   }
@@ -145,20 +141,37 @@ bool components_ready(ComponentShortcuts& shortcuts, const DependencyIndex& inde
   }
   shortcuts.node_component =
       node_components(index, first_with_lhs, shortcuts.edge_fanout, meter, shortcuts.first_epoch);
-  if (shortcuts.node_component.empty()) return true;  // no shared closures: nothing to look up
-  Id components = 0;
-  for (Id c : shortcuts.node_component) components = std::max(components, c + 1);
-  shortcuts.component_size.assign(components, 0);
-  for (Id c : shortcuts.node_component) ++shortcuts.component_size[c];
-  shortcuts.component_memo.assign(components, kNone);
+  keep_shared_components(shortcuts, index, first_with_lhs, meter);
   return true;
+}
+
+void keep_shared_components(ComponentShortcuts& shortcuts, const DependencyIndex& index,
+                            const std::vector<Id>& first_with_lhs, WorkMeter& meter) {
+  std::vector<Id>& component = shortcuts.node_component;
+  Id shared = 0;
+  {
+    std::vector<Id> renumbered(component.size(), 0);  // component -> its size, then its new number
+    for (Id c : component) ++renumbered[c];
+    for (Id& r : renumbered) r = r < 2 ? kNone : shared++;
+    for (Id& c : component) c = renumbered[c];
+  }
+  shortcuts.table = IdSetTable{{}, 0, shortcuts.table.key};
+  if (shared == 0) {
+    std::vector<Id>().swap(component);  // no shared closures: nothing to look up
+    return;
+  }
+  shortcuts.component_memo.assign(shared, kNone);
+  meter.charge(3 * component.size() + 2 * index.lhs.ids.size());
+  for (Id node = 0; node < component.size(); ++node) {
+    if (component[node] != kNone && first_with_lhs[node] == node) add_existing_set(shortcuts.table, index.lhs, node);
+  }
 }
 
 Id component_closure(ComponentShortcuts& shortcuts, const DependencyIndex& index, ClosureRun& run, Id node) {
   if (node >= shortcuts.node_count || shortcuts.node_component.empty()) return kNoMemo;
   const Id c = shortcuts.node_component[node];
+  if (c == kNone) return kNoMemo;
   if (shortcuts.component_memo[c] != kNone) return shortcuts.component_memo[c];
-  if (shortcuts.component_size[c] < 2) return shortcuts.component_memo[c] = kNoMemo;
   const std::vector<Id> no_watch;
   const StampSet no_watch_set;
   auto h = hooks([](Id) { return false; }, [](Id) { return false; }, SinkMode::kWatched, no_watch, no_watch_set);

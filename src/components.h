@@ -35,11 +35,12 @@ struct ComponentShortcuts {
   std::size_t edge_fanout = 0;
   std::uint32_t first_epoch = 1;
   std::size_t node_count = 0;      // nodes present when built; later ones are learned
-  IdSetTable table;                // left side -> a node with it
+  // Only components of two nodes or more share a closure; only they are
+  // numbered, and only their left sides are in the table.
+  IdSetTable table;                // left side -> the first node with it, in a shared component
   std::vector<Id> attribute_rep;   // component of each attribute (single-attribute left sides)
-  std::vector<Id> node_component;  // component of each node in the graph of left sides; empty: no edges
-  std::vector<Id> component_size;  // nodes per component
-  std::vector<Id> component_memo;  // per component: entry in `memos`, kNone unknown, kNoMemo none
+  std::vector<Id> node_component;  // shared component of each node, or kNone; empty: none shared
+  std::vector<Id> component_memo;  // per shared component: entry in `memos`, kNone unknown, kNoMemo none
   IdLists memos;                   // stored closures (live attributes), ascending
   std::size_t memo_budget = 0;
 };
@@ -47,17 +48,14 @@ struct ComponentShortcuts {
 // Components of single attributes: edge a -> b for every node {a} -> ..b...
 std::vector<Id> attribute_components(const DependencyIndex& index);
 
-// Returns how many nodes use attribute a, counting no further than `cap` + 1.
-std::size_t use_count(const DependencyIndex& index, Id a, std::size_t cap);
-
 // The edges of the graph of left sides between the nodes that come first
 // with their left side (first_with_lhs[node] == node): edge P -> Q when
 // Q <= P u the right sides of every node with left side P. The other nodes
 // have no edges: a node shares its closure with the first one of its left
 // side, and edges among equal left sides would be a clique each (learned
 // lines and stored groups often repeat a left side). Its scratch is gone on
-// return. An attribute in more nodes than `fanout` is not expanded (it only
-// loses shortcuts).
+// return. An attribute on more left sides than `fanout` is not expanded (it
+// only loses shortcuts).
 IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& first_with_lhs, std::size_t fanout,
                         WorkMeter& meter, std::uint32_t first_epoch);
 
@@ -67,6 +65,13 @@ IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& fir
 // Returns nothing when no two nodes share a component.
 std::vector<Id> node_components(const DependencyIndex& index, const std::vector<Id>& first_with_lhs,
                                 std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch);
+
+// Numbers the components of `shortcuts.node_component` (as node_components
+// returns them) that hold two nodes or more, puts their left sides in the
+// table and the rest to kNone: a closure only pays to store where nodes
+// share it, and every node looked up in vain would cost a slot.
+void keep_shared_components(ComponentShortcuts& shortcuts, const DependencyIndex& index,
+                            const std::vector<Id>& first_with_lhs, WorkMeter& meter);
 
 // Adds the lines `others` (those outside K) to the index, grouped by left
 // side, and sets up what closures under F need; the components come later

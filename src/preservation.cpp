@@ -232,7 +232,6 @@ struct TestSetup {
   list_lines_by_group(by_lhs);
   KnownIndex known(
       index_groups(setup.attribute_count, std::move(by_lhs), setup.rhs, on_left_side, setup.first_epoch, 0));
-  freeze_uses(known.index);
   known.learn_budget = setup.options.learn_budget_per_id * setup.input_ids + setup.options.budget_fixed;
   if (setup.options.word_closures) start_words(known, setup.input_ids, setup.options, setup.meter);
   return known;
@@ -478,7 +477,6 @@ std::vector<std::uint32_t> closure_under(std::size_t attribute_count, const IdLi
     right.assign(rhs.begin(i), rhs.end(i));
     add_node(index, lhs.begin(i), lhs.end(i), right, none);
   }
-  freeze_uses(index);
   NodeWatches watches;
   WorkMeter unlimited;
   ClosureRun run(attribute_count, watches, unlimited, 1);

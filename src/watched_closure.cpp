@@ -3,7 +3,6 @@
 // of the overview in preservation.cpp run and resume, under K or under F.
 #include "watched_closure.h"
 
-#include "per_id_lists.h"
 
 namespace engine {
 
@@ -12,15 +11,6 @@ Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, cons
   const auto node = static_cast<Id>(index.size());
   index.lhs.ids.insert(index.lhs.ids.end(), lhs_begin, lhs_end);
   index.lhs.starts.push_back(static_cast<Id>(index.lhs.ids.size()));
-  if (index.frozen) {
-    // A stored group closure adds nothing: the component shortcuts see it
-    // among the lines of K, where it is harmless.
-    std::vector<Id>& first = kind == kOutsideK ? index.first_outside_use : index.first_later_use;
-    for (const Id* a = lhs_begin; a != lhs_end; ++a) {
-      index.later_uses.emplace_back(node, first[*a]);
-      first[*a] = static_cast<Id>(index.later_uses.size() - 1);
-    }
-  }
   index.kind.push_back(kind);
   if (lhs_begin == lhs_end) {
     (kind == kOutsideK ? index.unconditional_outside_k : index.unconditional).push_back(node);
@@ -69,13 +59,6 @@ void start_closure(const DependencyIndex& index, ClosureRun& run) {
   run.next = 0;
   run.started_at = run.meter.used();
   run.stored_spent = 0;
-}
-
-void freeze_uses(DependencyIndex& index) {
-  index.frozen_uses = invert(index.lhs, index.attribute_count);
-  index.first_later_use.assign(index.attribute_count, kNone);
-  index.first_outside_use.assign(index.attribute_count, kNone);
-  index.frozen = true;
 }
 
 }  // namespace engine

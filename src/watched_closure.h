@@ -27,10 +27,10 @@ namespace engine {
 // would, and an attribute on many left sides is paid for once, when the
 // nodes move their watches off it, as long as later closures reach it too.
 
-// The uses of an attribute (nodes with it on their left side) are one array
-// for the nodes present when the index is frozen, and a linked list for
-// nodes added later (learned ones): a list per attribute would cost more
-// than the rest of the index on inputs with many attributes.
+// The closures find a node through the watches, not through the uses of an
+// attribute (the nodes with it on their left side): only the component
+// shortcuts need those, and they invert the left sides once, when they are
+// built (components.h), so the index keeps no uses of its own.
 struct DependencyIndex {
   std::size_t attribute_count;
   IdLists lhs;                    // per node, ascending (see watch_position)
@@ -39,11 +39,6 @@ struct DependencyIndex {
   std::vector<Id> unconditional;  // nodes with an empty left side, outside K excepted
   std::vector<Id> unconditional_outside_k;
   std::vector<char> kind;         // per node: its NodeKind
-  bool frozen = false;
-  IdLists frozen_uses;                        // attribute -> nodes added before freezing
-  std::vector<Id> first_later_use;            // attribute -> entry in later_uses, or kNone
-  std::vector<Id> first_outside_use;          // the same for nodes outside K
-  std::vector<std::pair<Id, Id>> later_uses;  // (node, next entry)
 
   explicit DependencyIndex(std::size_t n) : attribute_count(n) {}
   std::size_t size() const { return lhs.size(); }
@@ -58,28 +53,9 @@ enum class Scope { kKnown, kWholeF };
 // may leave it unlooked at (see ClosureHooks::stored_allowance).
 enum NodeKind : char { kInK, kOutsideK, kStoredGroup };
 
-// Appends a node lhs -> live u sinks and returns its number. Nodes outside K
-// come only after freezing.
+// Appends a node lhs -> live u sinks and returns its number.
 Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
             const std::vector<Id>& sinks, NodeKind kind = kInK);
-
-// Calls visit(node) for every node with attribute a on its left side (in K
-// only, or in all of the index), until one returns true; returns whether one
-// did.
-template <typename Visit>
-bool for_each_use(const DependencyIndex& index, Id a, Scope scope, Visit visit) {
-  for (const Id* node = index.frozen_uses.begin(a); node != index.frozen_uses.end(a); ++node) {
-    if (visit(*node)) return true;
-  }
-  for (Id e = index.first_later_use[a]; e != kNone; e = index.later_uses[e].second) {
-    if (visit(index.later_uses[e].first)) return true;
-  }
-  if (scope == Scope::kKnown) return false;
-  for (Id e = index.first_outside_use[a]; e != kNone; e = index.later_uses[e].second) {
-    if (visit(index.later_uses[e].first)) return true;
-  }
-  return false;
-}
 
 // Which left-side attribute each node watches, for the closures that share
 // it: a node is looked at only when the attribute it watches joins, and then
@@ -338,10 +314,6 @@ bool advance_closure_within(const DependencyIndex& index, ClosureRun& run, Hooks
   }
   return true;
 }
-
-// Builds the use array of every node added so far; later nodes go to the
-// linked lists.
-void freeze_uses(DependencyIndex& index);
 
 }  // namespace engine
 
