@@ -64,6 +64,7 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.c_first_slice = pick % 3;
     options.stored_allowance = pick % 2;
     options.components_after = pick % 2;
+    options.watch_position_limit = 2 + pick % 2;
   }
   options.word_closures = (pick >> 2) % 4 != 0;
   return options;

@@ -318,6 +318,9 @@ void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
   const auto scratch_on_heap = std::make_unique<GrowthScratch>(attribute_count, schemas.size(), meter, setup.first_epoch);
   ComponentShortcuts& shortcuts = *shortcuts_on_heap;
   GrowthScratch& scratch = *scratch_on_heap;
+  for (NodeWatches* w : {&scratch.z_watches, &scratch.c_watches, &scratch.f_watches}) {
+    w->position_limit = std::min<Id>(options.watch_position_limit, kWatchPositionLimit);
+  }
   const GrowthInputs inputs(schemas, by_attribute, on_left_side, lhs, rhs, pending,
                             options.memo_budget_per_id * setup.input_ids + options.budget_fixed, options, meter);
 

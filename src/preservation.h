@@ -92,6 +92,10 @@ struct EngineOptions {
   // small input that loses a dependency in its first growth, the graph of
   // the whole input cost more than the rest of the test.
   std::uint64_t components_after = 1;
+  // A node remembers which attribute of its left side it watches when the
+  // left side is shorter than this (at most 256, a byte); a longer one
+  // finds it by a binary search each time it is looked at.
+  std::uint32_t watch_position_limit = 256;
 };
 
 // Returns the bound within which the race keeps the engine's work (see

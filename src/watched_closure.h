@@ -57,6 +57,10 @@ enum NodeKind : char { kInK, kOutsideK, kStoredGroup };
 Id add_node(DependencyIndex& index, const Id* lhs_begin, const Id* lhs_end, const std::vector<Id>& live,
             const std::vector<Id>& sinks, NodeKind kind = kInK);
 
+// Left sides at least this long keep no watch position (it would not fit
+// in a byte): they search for it.
+constexpr Id kWatchPositionLimit = 256;
+
 // Which left-side attribute each node watches, for the closures that share
 // it: a node is looked at only when the attribute it watches joins, and then
 // it either moves its watch to an attribute not yet reached or fires. The
@@ -78,10 +82,11 @@ struct NodeWatches {
   std::vector<Id> first_stored;   // attribute -> the same for stored group closures (under K)
   std::vector<Id> next;           // node -> the next node that watches the same attribute
   // node -> position in its left side of the attribute it watches, for left
-  // sides shorter than kWatchPositionLimit; longer ones search for it (see
-  // watch_position). A byte per node, where a full position would cost as
-  // much memory as the links.
+  // sides shorter than position_limit (at most kWatchPositionLimit); longer
+  // ones search for it (see watch_position). A byte per node, where a full
+  // position would cost as much memory as the links.
   std::vector<std::uint8_t> at;
+  Id position_limit = kWatchPositionLimit;
   std::size_t linked = 0;         // nodes [0, linked) are in the lists
 };
 
@@ -210,21 +215,18 @@ inline std::vector<Id>& watch_list(NodeWatches& w, char kind) {
   return kind == kStoredGroup ? w.first_stored : w.first_line;
 }
 
-// Left sides at least this long keep no watch position: they search for it.
-constexpr Id kWatchPositionLimit = 256;
-
 // Returns the position in its left side of `watched`, the attribute `node`
 // watches: stored for short left sides, else found by a binary search
 // (every left side is ascending). O(1), or O(log length) past the limit.
 inline Id watch_position(const NodeWatches& w, Id node, const Id* lhs, Id length, Id watched, WorkMeter& meter) {
-  if (length < kWatchPositionLimit) return w.at[node];
+  if (length < w.position_limit) return w.at[node];
   meter.charge(search_units(length));
   return static_cast<Id>(std::lower_bound(lhs, lhs + length, watched) - lhs);
 }
 
 // Records that `node` watches position p of its left side.
 inline void set_watch_position(NodeWatches& w, Id node, Id length, Id p) {
-  if (length < kWatchPositionLimit) w.at[node] = static_cast<std::uint8_t>(p);
+  if (length < w.position_limit) w.at[node] = static_cast<std::uint8_t>(p);
 }
 
 template <typename Hooks>

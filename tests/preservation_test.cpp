@@ -58,6 +58,7 @@ EngineOptions tiny_limits() {
   options.c_first_slice = 1;
   options.stored_allowance = 0;
   options.components_after = 0;
+  options.watch_position_limit = 2;
   return options;
 }
 
