@@ -10,23 +10,22 @@ void add_known_node(KnownIndex& known, const Id* lhs_begin, const Id* lhs_end, c
                     const std::vector<Id>& sinks) {
   add_node(known.index, lhs_begin, lhs_end, live, sinks);
   if (known.words.on) {
-    known.words.nodes.push_back(
-        WordNode{attribute_mask(lhs_begin, lhs_end), attribute_mask(live.data(), live.data() + live.size()) |
-                                                         attribute_mask(sinks.data(), sinks.data() + sinks.size())});
+    add_word_node(known.words, lhs_begin, lhs_end, live.data(), live.data() + live.size(), sinks.data(),
+                  sinks.data() + sinks.size());
   }
 }
 
 void start_words(KnownIndex& known, std::size_t input_ids, const EngineOptions& options, WorkMeter& meter) {
   const DependencyIndex& index = known.index;
-  if (index.attribute_count > std::min<std::size_t>(options.word_attributes, 64)) return;
+  if (index.attribute_count > std::min(options.word_attributes, kMaxWordAttributes)) return;
   KnownWords& words = known.words;
   words.on = true;
+  words.width = index.attribute_count <= 64 ? 1 : 2;
   words.meter = &meter;
   meter.charge(index.size());
-  words.nodes.reserve(index.size());
+  words.masks.reserve(2 * words.width * index.size());
   for (Id node = 0; node < index.size(); ++node) {
-    words.nodes.push_back(WordNode{attribute_mask(index.lhs.begin(node), index.lhs.end(node)),
-                                   attribute_mask(index.rhs.begin(node), index.rhs.end(node))});
+    add_word_node(words, index.lhs.begin(node), index.lhs.end(node), index.rhs.begin(node), index.rhs.end(node));
   }
   // Enough for thousands of groups over thousands of nodes, and at most a
   // few milliseconds beyond a linear share of the input.

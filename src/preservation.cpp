@@ -34,7 +34,7 @@
 //     the whole of C.
 //     K and F share one index: closures under K never see the lines outside
 //     K, and closures under F also use K's learned lines, which F implies.
-//     With at most 64 attributes, K is also kept as pairs of bit masks, and
+//     With at most 128 attributes, K is also kept as pairs of bit masks, and
 //     closure_K(X') is first tried as passes over them (within a budget of
 //     node checks); only a group that this does not settle goes on.
 //  4. closure_F(T) is skipped when it is known to cover the schema's gains:

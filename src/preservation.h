@@ -38,12 +38,12 @@ struct EngineOptions {
   // a round is divided by it, so the race is fair in time, not in units.
   std::uint64_t plain_unit_cost = 128;
 
-  // Closures under the known dependencies as 64-bit masks on inputs of at
-  // most word_attributes (<= 64) attributes; off, those inputs take the
-  // general path. Their node checks stop at word_budget_per_id per input id
-  // plus word_budget_fixed.
+  // Closures under the known dependencies as masks of one or two 64-bit
+  // words on inputs of at most word_attributes (<= 128) attributes; off,
+  // those inputs take the general path. Their node checks stop at
+  // word_budget_per_id per input id plus word_budget_fixed.
   bool word_closures = true;
-  std::size_t word_attributes = 64;
+  std::size_t word_attributes = 128;
   std::size_t word_budget_per_id = 16;
   std::size_t word_budget_fixed = std::size_t{1} << 25;
 

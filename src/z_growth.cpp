@@ -431,8 +431,8 @@ void store_group_closure(Groups& groups, KnownIndex& known, const GrowthScratch&
   // In words the node carries the closure itself: X' -> closure_G(X') is in
   // the closure of G, and a mask costs no more than an empty right side.
   if (known.words.on) {
-    known.words.nodes.push_back(WordNode{attribute_mask(groups.grouping.keys.begin(g), groups.grouping.keys.end(g)),
-                                         attribute_mask(sorted.data(), sorted.data() + sorted.size())});
+    add_word_node(known.words, groups.grouping.keys.begin(g), groups.grouping.keys.end(g), sorted.data(),
+                  sorted.data() + sorted.size());
   }
 }
 

@@ -196,6 +196,87 @@ TEST(PreservesTest, AgreesWithReferenceOnRandomInputs) {
 
 namespace {
 
+// An input in the shape of dependencies mined from a table, over `names`
+// attributes: schemas of about ten attributes, dependencies inside them,
+// and lines derived from those by pseudo-transitivity and augmentation,
+// which no schema holds; K settles most of them, through many attributes.
+// Every `lost_every`-th derived line is replaced by one drawn at random,
+// which is usually lost.
+std::string derived_input(std::uint32_t seed, std::size_t names, int lost_every) {
+  std::mt19937 rng(seed);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto name = [](std::size_t a) { return "a" + std::to_string(a); };
+  std::vector<std::vector<std::size_t>> schemas(names / 6);
+  for (std::size_t a = 0; a < names; ++a) schemas[a % schemas.size()].push_back(a);  // every attribute in a schema
+  for (auto& schema : schemas) {
+    while (schema.size() < 10) schema.push_back(pick(names));
+  }
+  struct Line {
+    std::vector<std::size_t> lhs;
+    std::size_t rhs;
+  };
+  std::vector<Line> base;
+  for (const auto& schema : schemas) {
+    for (int k = 0; k < 4; ++k) base.push_back({{schema[pick(10)], schema[pick(10)]}, schema[pick(10)]});
+  }
+  std::string text;
+  auto write_set = [&](const std::vector<std::size_t>& set) {
+    for (std::size_t i = 0; i < set.size(); ++i) text += (i ? "," : "") + name(set[i]);
+  };
+  for (const auto& schema : schemas) {
+    write_set(schema);
+    text += "\n";
+  }
+  text += "\n";
+  auto write = [&](const std::vector<std::size_t>& lhs, std::size_t rhs) {
+    write_set(lhs);
+    text += "->" + name(rhs) + "\n";
+  };
+  for (const Line& line : base) write(line.lhs, line.rhs);
+  for (int i = 1; i <= 40; ++i) {
+    if (i % lost_every == 0) {
+      write({pick(names), pick(names)}, pick(names));
+      continue;
+    }
+    Line line = base[pick(base.size())];
+    for (std::size_t step = pick(4); step > 0; --step) {
+      const Line& next = base[pick(base.size())];
+      if (std::find(next.lhs.begin(), next.lhs.end(), line.rhs) == next.lhs.end()) continue;
+      for (std::size_t a : next.lhs) {
+        if (a != line.rhs) line.lhs.push_back(a);
+      }
+      line.rhs = next.rhs;
+    }
+    if (pick(2) == 0) line.lhs.push_back(pick(names));
+    write(line.lhs, line.rhs);
+  }
+  return text;
+}
+
+}  // namespace
+
+// Over more than 64 attributes the closures under K run as masks of two
+// words (and as one word below): both against the reference.
+TEST(PreservesTest, AgreesWithReferenceOnDerivedLinesOverManyAttributes) {
+  int preserved = 0;
+  int lost = 0;
+  for (std::uint32_t seed = 1; seed <= 18; ++seed) {
+    const std::size_t names = seed % 3 == 0 ? 60 : seed % 3 == 1 ? 100 : 128;
+    const std::string input = derived_input(seed, names, seed % 2 == 0 ? 1000 : 15);
+    ASSERT_GT(parse_text(input).names.size(), names == 60 ? 0 : 64);
+    const std::string expected = reference_lost_text(input);
+    for (std::size_t o = 0; o < std::size(kOptionSets); ++o) {
+      ASSERT_EQ(fast_lost_text(input, kOptionSets[o]), expected)
+          << kOptionNames[o] << ", seed " << seed << ", input:\n" << input;
+    }
+    (expected.empty() ? preserved : lost)++;
+  }
+  EXPECT_GT(preserved, 6);
+  EXPECT_GT(lost, 6);
+}
+
+namespace {
+
 // A cycle A0 -> A1 -> ... -> An-1 -> A0 plus A0 -> An-1, with schemas
 // {Ai, Ai+1}: An-1 -> A0 is preserved only by walking the whole chain back,
 // one schema at a time. Too large for the reference engine; the verdicts
