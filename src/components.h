@@ -62,7 +62,8 @@ IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& fir
 // Components of left sides: closure_F(P) holds closure_F(Q) along an edge
 // P -> Q, and nodes with one left side are in one component; nodes of one
 // component share a closure. `first_with_lhs` as for left_side_edges.
-// Returns nothing when no two nodes share a component.
+// Returns nothing when the graph has no edge and no two nodes share a left
+// side (every component one node).
 std::vector<Id> node_components(const DependencyIndex& index, const std::vector<Id>& first_with_lhs,
                                 std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch);
 

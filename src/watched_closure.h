@@ -229,6 +229,13 @@ inline void set_watch_position(NodeWatches& w, Id node, Id length, Id p) {
   if (length < w.position_limit) w.at[node] = static_cast<std::uint8_t>(p);
 }
 
+// Looks at the nodes in the watch list that starts at `first` (those
+// watching `watched`, a member just taken up): each moves its watch to a
+// left-side attribute not yet reached, going round from the one after its
+// watch, or, when there is none, stays and fires. Returns true when a hook
+// stopped the closure; the list is whole at every point, so stopping leaves
+// it sound. Once the meter reaches `pause_at`, it leaves the rest of the
+// list be.
 template <typename Hooks>
 bool look_at_watchers(const DependencyIndex& index, ClosureRun& run, Id watched, Id* first, Hooks& h,
                       std::uint64_t pause_at = UINT64_MAX) {
