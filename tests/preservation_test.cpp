@@ -26,7 +26,7 @@ bool fast_verdict(const std::string& text, const EngineOptions& options = Engine
 }
 
 // The accelerated path alone (the plain one ends most small tests first),
-// with its closures as words on inputs of at most 64 attributes, and without.
+// with its closures as words on inputs of at most 128 attributes, and without.
 EngineOptions accelerated_only() {
   EngineOptions options;
   options.plain_share = 0;
