@@ -48,6 +48,7 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.grant_per_id = 0;
     options.grant_fixed = pick % 7;
     options.plain_share = 1 + pick % 5;
+    options.plain_head_start_per_id = pick % 3;
   }
   if ((pick >> 1) % 2 == 1) {
     options.word_budget_per_id = 0;

@@ -359,6 +359,13 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > ~std::uint64_t{0} / b ? ~std::uint64_t{0} : a * b;
 }
 
+// Returns H, the plain path's head start on an input of `input_ids` ids
+// (see run_test): 0 without a plain path or past plain_head_start_ids.
+std::uint64_t plain_head_start(const EngineOptions& options, std::uint64_t input_ids) {
+  if (options.plain_share == 0 || input_ids > options.plain_head_start_ids) return 0;
+  return saturating_multiply(options.plain_head_start_per_id, input_ids);
+}
+
 // The race between the two paths (see the overview). The accelerated path
 // runs once, never restarted, in rounds r = 0, 1, ...: round r lets its
 // total reach L_r = B_0 (2^(r+1) - 1) units, B_0 = grant_per_id N +
@@ -393,19 +400,41 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 // A took.
 // Both paths compute the same verdict and lost list, each exactly, so the
 // answer does not depend on which ends first.
+//
+// The head start. On a small input the accelerated path's setup (step 1,
+// the grouping, K and the settling order, all over the whole input) costs
+// more than the plain path takes to find a lost line early. So before round
+// 0, on inputs of at most plain_head_start_ids ids, the plain path works up
+// to H = plain_head_start_per_id N units; if it ends the test, that is the
+// answer. Otherwise it stays paused where it was and the race goes on as
+// above, so it adds at most H to the plain path's work and nothing to the
+// accelerated path's: T <= (1 + 3c/s) W_plain + 3c/s + B_0 + H.
 bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
               const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost, EngineWork* work) {
   EngineWork counted;
   counted.rounds = 1;
   EngineOptions keyed = options;
   if (keyed.hash_key == 0) keyed.hash_key = random_hash_key();
-  std::unique_ptr<PlainTest> plain;  // made in the first round that needs it
+  std::unique_ptr<PlainTest> plain;  // made by the head start, or in the first round that needs it
   // At least one unit, or the limit would never grow.
   const std::uint64_t first = std::max<std::uint64_t>(
       1,
       saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)), options.grant_fixed));
   std::uint64_t allowance = first;  // B_r: what round r adds to the limit
   PlainStatus plain_status = PlainStatus::kPaused;
+  const std::uint64_t head_start = plain_head_start(options, input_ids_of(schemas, lhs, rhs));
+  if (head_start != 0) {
+    plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
+                                        options.first_epoch);
+    plain_status = plain->run(head_start);
+    if (plain_status != PlainStatus::kPaused) {
+      lost = plain->lost();
+      counted.winner = Winner::kPlain;
+      counted.plain = plain->work();
+      if (work != nullptr) *work = counted;
+      return plain_status == PlainStatus::kPreserved;
+    }
+  }
   WorkMeter meter(first);
   // Called with L_r spent: runs the plain path's share, then gives the
   // accelerated path round r + 1, or ends it when the plain path has
@@ -458,9 +487,10 @@ std::uint64_t engine_work_bound(const EngineOptions& options, std::uint64_t inpu
   const std::uint64_t ratio = saturating_multiply(3, std::max<std::uint64_t>(1, options.plain_unit_cost));
   const std::uint64_t first = std::max<std::uint64_t>(
       1, saturating_add(saturating_multiply(options.grant_per_id, input_ids), options.grant_fixed));
-  return saturating_add(saturating_add(plain_work, saturating_multiply(ratio, saturating_add(plain_work, 1)) /
-                                                        options.plain_share),
-                        first);
+  return saturating_add(saturating_add(saturating_add(plain_work, saturating_multiply(ratio, saturating_add(plain_work, 1)) /
+                                                                       options.plain_share),
+                                       first),
+                        engine::plain_head_start(options, input_ids));
 }
 
 std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,

@@ -37,6 +37,12 @@ struct EngineOptions {
   // the accelerated path's dense arrays do not): the plain path's share of
   // a round is divided by it, so the race is fair in time, not in units.
   std::uint64_t plain_unit_cost = 128;
+  // On inputs of at most plain_head_start_ids ids, the plain path first
+  // works plain_head_start_per_id units per id on its own: a small input
+  // that loses a dependency early is answered before the accelerated path
+  // sets up over the whole input (see run_test).
+  std::uint64_t plain_head_start_per_id = 4;
+  std::uint64_t plain_head_start_ids = 1u << 16;
 
   // Closures under the known dependencies as masks of one or two 64-bit
   // words on inputs of at most word_attributes (<= 128) attributes; off,
@@ -99,8 +105,9 @@ struct EngineOptions {
 };
 
 // Returns the bound within which the race keeps the engine's work (see
-// run_test in preservation.cpp): (1 + 3c/s) plain_work + 3c/s + B_0 units,
-// s = plain_share, c = plain_unit_cost, B_0 the first allowance, for an
+// run_test in preservation.cpp): (1 + 3c/s) plain_work + 3c/s + B_0 + H
+// units, s = plain_share, c = plain_unit_cost, B_0 the first allowance, H
+// the plain path's head start, for an
 // input of `input_ids` ids (the ids of the schemas and of both sides, plus
 // one per schema and per line) on which the plain growth does plain_work.
 // With a plain_share of 0 there is no bound: the largest value.

@@ -69,6 +69,7 @@ EngineOptions tiny_grant() {
   EngineOptions options;
   options.grant_per_id = 0;
   options.grant_fixed = 1;
+  options.plain_head_start_per_id = 0;
   options.hash_key = 42;
   return options;
 }
@@ -518,6 +519,57 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
         EXPECT_TRUE(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, kOptionSets[o], &work));
         EXPECT_EQ(work.winner, Winner::kAccelerated) << c.name << ", " << kOptionNames[o] << ", n = " << n;
         EXPECT_LE(work.total(), c.units_per_id * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
+      }
+    }
+  }
+}
+
+// On a small input the plain path works first, within its head start of
+// plain_head_start_per_id units per id: a dependency lost early is found
+// there, before the accelerated path sets up; an input the head start does
+// not settle goes on to the race with the plain path paused, not restarted.
+TEST(EngineWorkTest, PlainHeadStartAnswersSmallInputsThatLoseEarly) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::uint64_t per_id;
+    std::uint64_t up_to_ids;
+    bool preserved;
+    Winner winner;
+  } cases[] = {
+      {"lost at the first left side", "A,B\nB,C\n\nA->C\nB->C\n", 4, 1u << 16, false, Winner::kPlain},
+      {"preserved, settled within the head start", "A,B\nB,C\n\nA->B\nB->C\nA->C\n", 4, 1u << 16, true,
+       Winner::kPlain},
+      {"no head start", "A,B\nB,C\n\nA->C\nB->C\n", 0, 1u << 16, false, Winner::kAccelerated},
+      {"too large for a head start", "A,B\nB,C\n\nA->C\nB->C\n", 4, 4, false, Winner::kAccelerated},
+      {"a derived chain outlasts the head start", derived_chain_input(200), 4, 1u << 16, true, Winner::kAccelerated},
+  };
+  for (const auto& c : cases) {
+    const ParsedInput input = parse_text(c.input);
+    EngineOptions options;
+    options.plain_head_start_per_id = c.per_id;
+    options.plain_head_start_ids = c.up_to_ids;
+    for (AfterLoss mode : {AfterLoss::kStop, AfterLoss::kContinue}) {
+      EngineWork work;
+      if (mode == AfterLoss::kStop) {
+        EXPECT_EQ(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work), c.preserved)
+            << c.name;
+      } else {
+        const std::vector<LostDependency> lost =
+            lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work);
+        EXPECT_EQ(lost.empty(), c.preserved) << c.name;
+      }
+      EXPECT_EQ(work.winner, c.winner) << c.name;
+      if (c.winner == Winner::kPlain) {
+        EXPECT_EQ(work.accelerated, 0u) << c.name;
+      }
+      if (c.winner == Winner::kAccelerated && c.per_id != 0 && c.up_to_ids > 4) {
+        // Paused after its head start (it checks its limit between feeds),
+        // and not restarted.
+        PlainWork alone;
+        plain_preserves(input.names.size(), input.schemas, input.lhs, input.rhs, &alone);
+        EXPECT_GT(work.plain.total(), 0u) << c.name;
+        EXPECT_LT(work.plain.total(), alone.total()) << c.name;
       }
     }
   }
