@@ -95,7 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // flip as readily as any other: each engine run allocates its scratch
   // afresh, which under the sanitizers costs more than the run itself.
   const bool tiny = size > 0 && (data[size - 1] & 1u) != 0;
-  const EngineOptions options = tiny ? tiny_options(size > 1 ? data[1] : 0) : EngineOptions{};
+  EngineOptions options = tiny ? tiny_options(size > 1 ? data[1] : 0) : EngineOptions{};
+  // The plain path's head start answers most small inputs by itself; the
+  // next bit turns it off, so that the accelerated path answers them too.
+  if (size > 0 && (data[size - 1] & 2u) != 0) options.plain_head_start_per_id = 0;
   if (preserves(n, input.schemas, input.lhs, input.rhs, options) != expected.empty()) std::abort();
   if (!same_lost(input.lhs, lost_dependencies(n, input.schemas, input.lhs, input.rhs, options), expected)) std::abort();
   if (size <= kReferenceInput) {
