@@ -1,9 +1,11 @@
 // Differential fuzz target: the engine (preserves and lost_dependencies),
 // with its default options and with tiny ones, must give exactly the answer
 // of the plain Z-growth (plain_growth.h), which the unit tests check against
-// the reference; inputs of at most 32 bytes are also checked against the
-// reference itself. The plain oracle is linear per left side, so inputs may
-// be long and the target runs thousands of inputs a second.
+// the reference; one in eight inputs of at most 32 bytes (three bits of the
+// last byte) is also checked against the reference itself, which costs more
+// than everything else together on every small input. The plain oracle is
+// linear per left side, so inputs may be long and the target runs thousands
+// of inputs a second.
 //
 // A first byte of 0xf8 or more selects a structured input instead: one of
 // the hard shapes of tests/hard_shapes.h (cycles entered from many places,
@@ -31,6 +33,7 @@ namespace {
 
 constexpr std::size_t kMaxInput = 4096;
 constexpr std::size_t kReferenceInput = 32;
+constexpr std::uint8_t kReferenceBits = 0x1c;
 constexpr std::uint8_t kStructured = 0xf8;
 
 std::string structured(const std::uint8_t* data, std::size_t size) {
@@ -101,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && (data[size - 1] & 2u) != 0) options.plain_head_start_per_id = 0;
   if (preserves(n, input.schemas, input.lhs, input.rhs, options) != expected.empty()) std::abort();
   if (!same_lost(input.lhs, lost_dependencies(n, input.schemas, input.lhs, input.rhs, options), expected)) std::abort();
-  if (size <= kReferenceInput) {
+  if (size > 0 && size <= kReferenceInput && (data[size - 1] & kReferenceBits) == kReferenceBits) {
     Decomposition r;
     DependencyList f;
     to_name_sets(input, r, f);
