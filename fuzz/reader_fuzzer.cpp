@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ParsedInput input = parse_text(text);
   check(input.lhs.size() == input.rhs.size());
   // Interning must give every distinct name exactly one id.
-  std::vector<std::string_view> names = input.names;
+  std::vector<std::string_view> names(input.names.begin(), input.names.end());
   std::sort(names.begin(), names.end());
   check(std::adjacent_find(names.begin(), names.end()) == names.end());
 

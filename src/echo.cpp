@@ -10,7 +10,7 @@ void put(std::ostream& out, std::string_view text) {
 }
 
 // Writes set `i` of `lists` as its names separated by ", ". With many
-// distinct names each name is a cache miss, twice (its view, then its bytes):
+// distinct names each name is a cache miss, twice (its offset, then its bytes):
 // the lines are written in order, so the names of the sets ahead are fetched
 // while this one is written.
 void write_names(const ParsedInput& input, const IdLists& lists, std::size_t i, std::ostream& out) {
@@ -18,7 +18,7 @@ void write_names(const ParsedInput& input, const IdLists& lists, std::size_t i, 
   const std::uint32_t* const all_end = lists.ids.data() + lists.ids.size();
   for (const std::uint32_t* p = lists.begin(i); p != lists.end(i); ++p) {
     if (all_end - p > 2 * kAhead) {
-      __builtin_prefetch(&input.names[p[2 * kAhead]]);
+      __builtin_prefetch(input.names.offset_address(p[2 * kAhead]));
       __builtin_prefetch(input.names[p[kAhead]].data());
     }
     if (p != lists.begin(i)) put(out, ", ");

@@ -50,7 +50,7 @@ bool natural_less(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-std::vector<std::string_view> in_natural_order(const std::vector<std::string_view>& names,
+std::vector<std::string_view> in_natural_order(const NameList& names,
                                                const std::uint32_t* begin, const std::uint32_t* end) {
   std::vector<std::string_view> sorted;
   sorted.reserve(static_cast<std::size_t>(end - begin));
@@ -59,7 +59,7 @@ std::vector<std::string_view> in_natural_order(const std::vector<std::string_vie
   return sorted;
 }
 
-std::string natural_set_text(const std::vector<std::string_view>& names, const std::uint32_t* begin,
+std::string natural_set_text(const NameList& names, const std::uint32_t* begin,
                              const std::uint32_t* end, std::size_t limit) {
   const std::vector<std::string_view> sorted = in_natural_order(names, begin, end);
   std::string text;

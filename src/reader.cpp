@@ -228,14 +228,19 @@ void sort_lists(IdLists& lists) {
   }
   lists.starts.back() = out;
   lists.ids.resize(out);
+  // The lists live through the whole analysis, whose peak they are part
+  // of: no spare capacity left from their growth.
   lists.ids.shrink_to_fit();
+  lists.starts.shrink_to_fit();
 }
 
 // Moves the interned names into `input` with ids renumbered into the byte
 // order of the names, so that sorting a line's ids sorts its names: the echo
 // then needs no memory of its own. The hash table is freed first; the sort
 // works on (name, id) pairs that lie together in memory, O(d log d) name
-// comparisons for d distinct names and d / 2 pairs of scratch memory.
+// comparisons for d distinct names and d / 2 pairs of scratch memory. The
+// names are then copied into a block of their own in that order, and the
+// table's bytes freed.
 void keep_names_in_byte_order(ParsedInput& input, NameTable& table) {
   std::vector<NameSlot>().swap(table.slots);
   std::vector<std::uint32_t>().swap(table.last_list);
@@ -255,17 +260,22 @@ void keep_names_in_byte_order(ParsedInput& input, NameTable& table) {
   // n11, ...) drives std::sort's introsort into its heapsort fallback.
   std::stable_sort(sorted.begin(), sorted.end(), [](const NamedId& a, const NamedId& b) { return a.name < b.name; });
   std::vector<std::uint32_t> rank(count);
-  input.names.resize(count);
+  std::vector<char> bytes;
+  bytes.reserve(table.bytes.size());
+  std::vector<std::size_t> offsets;
+  offsets.reserve(count + 1);
+  offsets.push_back(0);
   for (std::size_t k = 0; k < count; ++k) {
     rank[sorted[k].id] = static_cast<std::uint32_t>(k);
-    input.names[k] = sorted[k].name;
+    bytes.insert(bytes.end(), sorted[k].name.begin(), sorted[k].name.end());
+    offsets.push_back(bytes.size());
   }
   std::vector<NamedId>().swap(sorted);
+  std::vector<char>().swap(table.bytes);
+  input.names = NameList(std::move(bytes), std::move(offsets));
   for (IdLists* lists : {&input.schemas, &input.lhs, &input.rhs}) {
     for (std::uint32_t& id : lists->ids) id = rank[id];
   }
-  // The views point into the arena's heap block, which the move keeps.
-  input.name_bytes = std::move(table.bytes);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "attribute_set.h"
+#include "name_list.h"
 
 // Takes the text before the first `separator` of `text` into `token` and drops
 // it and the separator from `text`; takes all of `text` when there is no
@@ -99,11 +100,10 @@ void for_each_input_line(Char* begin, Char* end, Visit&& visit) {
 
 // What the reader made of one input: the distinct names and, per line, the
 // set of their ids. Ids follow the byte order of the names, so a sorted id
-// list is also a list of names in byte order, ready to be echoed. Names are
-// views into `name_bytes`, so the struct is moved, never copied.
+// list is also a list of names in byte order, ready to be echoed. It holds
+// the whole input, so it is moved, never copied.
 struct ParsedInput {
-  std::vector<char> name_bytes;         // every distinct name once
-  std::vector<std::string_view> names;  // distinct names in byte order; id = index
+  NameList names;  // distinct names in byte order; id = index
   IdLists schemas;                      // one set per schema line
   IdLists lhs;                          // left side of each dependency line
   IdLists rhs;                          // right side of each dependency line

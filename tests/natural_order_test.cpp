@@ -34,7 +34,7 @@ TEST(NaturalOrderTest, IsAStrictOrder) {
 }
 
 TEST(NaturalOrderTest, SetTextCutsAtTheLimit) {
-  const std::vector<std::string_view> names = {"A1", "A10", "A2"};  // byte order, as the reader keeps them
+  const NameList names({"A1", "A10", "A2"});  // byte order, as the reader keeps them
   const std::uint32_t ids[] = {0, 1, 2};
   EXPECT_EQ(natural_set_text(names, ids, ids + 3, 3), "A1, A2, A10");
   EXPECT_EQ(natural_set_text(names, ids, ids + 3, 2), "A1, A2, ... (3 in all)");
