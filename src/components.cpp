@@ -4,6 +4,8 @@
 #include "components.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "grouping.h"
@@ -25,7 +27,7 @@ std::vector<Id> attribute_components(const DependencyIndex& index) {
 }
 
 IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& first_with_lhs, std::size_t fanout,
-                        WorkMeter& meter, std::uint32_t first_epoch) {
+                        WorkMeter& meter) {
   // The uses of each attribute among the first nodes of their left sides.
   meter.charge(2 * index.attribute_count + 3 * index.size() + 2 * index.lhs.ids.size());
   const IdLists uses = invert(index.lhs, index.attribute_count, [&](std::size_t node) {
@@ -38,23 +40,42 @@ IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& fir
     next_same[node] = next_same[first];
     next_same[first] = node;
   }
-  StampSet seen(index.attribute_count, first_epoch);
-  std::vector<Id> hits(index.size(), 0);  // zero again once each source is done
-  std::vector<Id> hit;                    // the nodes with hits from this source
+  // Per source, the attributes visited and the left-side attributes of each
+  // node hit so far, both zero again once the source is done. A byte each:
+  // the components are built late, once the index has grown with learned
+  // lines and stored groups, and this scratch can set the peak memory of the
+  // whole check. A node with a left side too long for a byte counts in
+  // `long_hits` instead.
+  constexpr std::size_t kByteCount = 255;
+  std::vector<std::uint8_t> seen(index.attribute_count, 0);
+  std::vector<Id> seen_list;
+  std::vector<std::uint8_t> hits(index.size(), 0);
+  std::unordered_map<Id, std::size_t> long_hits;
+  std::vector<Id> hit;  // the nodes with hits from this source
+  const auto count_hit = [&](Id q) {  // returns the hits of q so far
+    const std::size_t length = index.lhs.length(q);
+    if (length >= kByteCount) {
+      const std::size_t count = ++long_hits[q];
+      if (count == 1) hit.push_back(q);
+      return count;
+    }
+    if (hits[q]++ == 0) hit.push_back(q);
+    return static_cast<std::size_t>(hits[q]);
+  };
   // Edges come out grouped by their source, so they go straight into the
   // lists, with no list of pairs to sort by source.
   IdLists edges;
   edges.starts.reserve(index.size() + 1);
   for (Id p = 0; p < index.size(); ++p) {
     if (first_with_lhs[p] == p) {
-      seen.reset();
       auto visit = [&](Id a) {
         meter.charge(1);
-        if (!seen.add(a) || uses.length(a) > fanout) return;
+        if (seen[a] != 0 || uses.length(a) > fanout) return;
+        seen[a] = 1;
+        seen_list.push_back(a);
         meter.charge(uses.length(a));
         for (const Id* q = uses.begin(a); q != uses.end(a); ++q) {
-          if (hits[*q]++ == 0) hit.push_back(*q);
-          if (hits[*q] == index.lhs.length(*q) && *q != p) edges.ids.push_back(*q);
+          if (count_hit(*q) == index.lhs.length(*q) && *q != p) edges.ids.push_back(*q);
         }
       };
       for (const Id* a = index.lhs.begin(p); a != index.lhs.end(p); ++a) visit(*a);
@@ -64,6 +85,9 @@ IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& fir
       }
       for (Id q : hit) hits[q] = 0;
       hit.clear();
+      long_hits.clear();
+      for (Id a : seen_list) seen[a] = 0;
+      seen_list.clear();
     }
     edges.starts.push_back(static_cast<Id>(edges.ids.size()));
   }
@@ -71,12 +95,12 @@ IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& fir
 }
 
 std::vector<Id> node_components(const DependencyIndex& index, const std::vector<Id>& first_with_lhs,
-                                std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch) {
+                                std::size_t fanout, WorkMeter& meter) {
   bool shared = false;
   for (Id node = 0; node < index.size() && !shared; ++node) shared = first_with_lhs[node] != node;
   std::vector<Id> component;
   {
-    IdLists edges = left_side_edges(index, first_with_lhs, fanout, meter, first_epoch);
+    IdLists edges = left_side_edges(index, first_with_lhs, fanout, meter);
     meter.charge(edges.ids.size() + edges.size());
     if (edges.ids.empty() && !shared) return {};
     component = strong_components(edges);
@@ -133,15 +157,17 @@ bool components_ready(ComponentShortcuts& shortcuts, const DependencyIndex& inde
   shortcuts.components_built = true;
   meter.charge(index.attribute_count + index.size() + index.lhs.ids.size());
   shortcuts.node_count = index.size();
-  shortcuts.attribute_rep = attribute_components(index);
   meter.charge(2 * (index.size() + index.lhs.ids.size()));
-  std::vector<Id> first_with_lhs(index.size());
-  for (Id node = 0; node < index.size(); ++node) {
-    first_with_lhs[node] = add_existing_set(shortcuts.table, index.lhs, node);
+  {
+    std::vector<Id> first_with_lhs(index.size());
+    for (Id node = 0; node < index.size(); ++node) {
+      first_with_lhs[node] = add_existing_set(shortcuts.table, index.lhs, node);
+    }
+    shortcuts.node_component = node_components(index, first_with_lhs, shortcuts.edge_fanout, meter);
+    keep_shared_components(shortcuts, index, first_with_lhs, meter);
   }
-  shortcuts.node_component =
-      node_components(index, first_with_lhs, shortcuts.edge_fanout, meter, shortcuts.first_epoch);
-  keep_shared_components(shortcuts, index, first_with_lhs, meter);
+  // After the graph of left sides, whose scratch is gone by now.
+  shortcuts.attribute_rep = attribute_components(index);
   return true;
 }
 

@@ -57,7 +57,7 @@ std::vector<Id> attribute_components(const DependencyIndex& index);
 // return. An attribute on more left sides than `fanout` is not expanded (it
 // only loses shortcuts).
 IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& first_with_lhs, std::size_t fanout,
-                        WorkMeter& meter, std::uint32_t first_epoch);
+                        WorkMeter& meter);
 
 // Components of left sides: closure_F(P) holds closure_F(Q) along an edge
 // P -> Q, and nodes with one left side are in one component; nodes of one
@@ -65,7 +65,7 @@ IdLists left_side_edges(const DependencyIndex& index, const std::vector<Id>& fir
 // Returns nothing when the graph has no edge and no two nodes share a left
 // side (every component one node).
 std::vector<Id> node_components(const DependencyIndex& index, const std::vector<Id>& first_with_lhs,
-                                std::size_t fanout, WorkMeter& meter, std::uint32_t first_epoch);
+                                std::size_t fanout, WorkMeter& meter);
 
 // Numbers the components of `shortcuts.node_component` (as node_components
 // returns them) that hold two nodes or more, puts their left sides in the

@@ -9,48 +9,65 @@
 
 namespace engine {
 
+// Pearce's algorithm ("A space-efficient algorithm for finding strongly
+// connected components", 2016), iteratively: one word per vertex, where
+// Tarjan's keeps three. rindex[v] is 0 before v is visited, then its visit
+// number lowered to the least one it reaches while v is open, then its
+// component once that is done: components are numbered down from n - 1 in
+// the order they are done, and the open visit numbers always stay below
+// them. Done components are renumbered up from 0 at the end, so that the
+// numbers run in reverse topological order, as Tarjan's do.
 std::vector<Id> strong_components(const IdLists& edges) {
-  const std::size_t n = edges.size();
-  std::vector<Id> component(n, kNone);
-  std::vector<Id> order(n, kNone);
-  std::vector<Id> low(n, 0);
-  std::vector<Id> stack;
-  std::vector<std::pair<Id, Id>> calls;  // vertex, next edge position
-  Id counter = 0;
-  Id components = 0;
-  for (Id root = 0; root < n; ++root) {
-    if (order[root] != kNone) continue;
-    calls.emplace_back(root, edges.starts[root]);
-    order[root] = low[root] = counter++;
-    stack.push_back(root);
+  const auto n = static_cast<Id>(edges.size());
+  std::vector<Id> rindex(n, 0);
+  std::vector<Id> stack;  // open vertices whose component is not done
+  struct Call {
+    Id vertex;
+    Id next_edge;
+    bool root;  // no edge so far led to an earlier open vertex
+  };
+  std::vector<Call> calls;
+  Id index = 1;
+  Id component = n - 1;
+  for (Id start = 0; start < n; ++start) {
+    if (rindex[start] != 0) continue;
+    rindex[start] = index++;
+    calls.push_back(Call{start, edges.starts[start], true});
     while (!calls.empty()) {
-      auto& [v, e] = calls.back();
-      if (e < edges.starts[v + 1]) {
-        const Id w = edges.ids[e++];
-        if (order[w] == kNone) {
-          order[w] = low[w] = counter++;
-          stack.push_back(w);
-          calls.emplace_back(w, edges.starts[w]);
-        } else if (component[w] == kNone) {
-          low[v] = std::min(low[v], order[w]);
+      Call& call = calls.back();
+      const Id v = call.vertex;
+      if (call.next_edge < edges.starts[v + 1]) {
+        const Id w = edges.ids[call.next_edge++];
+        if (rindex[w] == 0) {
+          rindex[w] = index++;
+          calls.push_back(Call{w, edges.starts[w], true});
+        } else if (rindex[w] < rindex[v]) {
+          rindex[v] = rindex[w];
+          call.root = false;
         }
         continue;
       }
-      const Id done = v;
+      const bool root = call.root;
       calls.pop_back();
-      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
-      if (low[done] == order[done]) {
-        Id w;
-        do {
-          w = stack.back();
+      if (root) {
+        --index;
+        while (!stack.empty() && rindex[v] <= rindex[stack.back()]) {
+          rindex[stack.back()] = component;
           stack.pop_back();
-          component[w] = components;
-        } while (w != done);
-        ++components;
+          --index;
+        }
+        rindex[v] = component--;
+      } else {
+        stack.push_back(v);
+      }
+      if (!calls.empty() && rindex[v] < rindex[calls.back().vertex]) {
+        rindex[calls.back().vertex] = rindex[v];
+        calls.back().root = false;
       }
     }
   }
-  return component;
+  for (Id& c : rindex) c = n - 1 - c;
+  return rindex;
 }
 
 IdLists adjacency(std::size_t vertex_count, std::vector<std::pair<Id, Id>>&& pairs) {

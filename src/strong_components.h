@@ -11,7 +11,7 @@
 
 namespace engine {
 
-// Strongly connected components (Tarjan, iterative) of a graph given as
+// Strongly connected components (Pearce, iterative) of a graph given as
 // adjacency lists; returns the component number of every vertex.
 std::vector<Id> strong_components(const IdLists& edges);
 
