@@ -31,7 +31,8 @@ PlainTest::PlainTest(std::size_t attribute_count, const IdLists& schemas, const 
       is_target_(attribute_count, first_epoch),
       schema_started_(schemas.size(), first_epoch),
       reached_in_schema_(hash_key),
-      missing_in_schema_(hash_key ^ 0x5851f42d4c957f2dULL) {
+      missing_in_schema_(hash_key ^ 0x5851f42d4c957f2dULL),
+      parts_(hash_key ^ 0x2545f4914f6cdd1dULL) {
   work_.setup_ids += schemas.ids.size() + lhs.ids.size() + rhs.ids.size() + schemas.size() + lhs.size();
   index_left_sides();
   index_schemas();
@@ -172,8 +173,9 @@ void PlainTest::feed(Id schema, Id a) {
 // returns whether there were none.
 bool PlainTest::finish_group() {
   if (missing_targets_ == 0) return true;
-  auto z = std::make_shared<std::vector<Id>>(z_);
-  std::sort(z->begin(), z->end());
+  std::vector<Id> sorted = z_;
+  std::sort(sorted.begin(), sorted.end());
+  const auto z = parts_.share_beyond(std::move(sorted), left_sides_.begin(group_), left_sides_.end(group_));
   for (const Id* line = lines_of_node_.begin(group_); line != lines_of_node_.end(group_); ++line) {
     const bool kept = std::all_of(rhs_.begin(*line), rhs_.end(*line), [&](Id b) { return in_z_.contains(b); });
     if (!kept) lost_.push_back(LostDependency{*line, z});
@@ -228,6 +230,25 @@ std::vector<std::uint32_t> reached_of(const std::vector<std::uint32_t>& part, co
   z.reserve(part.size() + lhs.length(index));
   std::set_union(part.begin(), part.end(), lhs.begin(index), lhs.end(index), std::back_inserter(z));
   return z;
+}
+
+std::shared_ptr<const std::vector<std::uint32_t>> SharedParts::share_beyond(std::vector<std::uint32_t> z,
+                                                                            const std::uint32_t* x_begin,
+                                                                            const std::uint32_t* x_end) {
+  std::size_t kept = 0;
+  const std::uint32_t* x = x_begin;
+  for (const std::uint32_t a : z) {
+    while (x != x_end && *x < a) ++x;
+    if (x == x_end || *x != a) z[kept++] = a;
+  }
+  z.resize(kept);
+  const std::uint64_t h = keyed_hash(key_, ~key_, z.data(), z.data() + z.size());
+  std::vector<std::shared_ptr<const std::vector<std::uint32_t>>>& bucket = by_hash_[h];
+  for (const auto& part : bucket) {
+    if (*part == z) return part;
+  }
+  bucket.push_back(std::make_shared<const std::vector<std::uint32_t>>(std::move(z)));
+  return bucket.back();
 }
 
 std::vector<std::uint32_t> missing_of(const std::vector<std::uint32_t>& part, const IdLists& lhs, const IdLists& rhs,

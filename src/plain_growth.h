@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "attribute_set.h"
@@ -34,6 +35,25 @@ std::vector<std::uint32_t> reached_of(const std::vector<std::uint32_t>& part, co
 // (log |part| + log |lhs[index]|)).
 std::vector<std::uint32_t> missing_of(const std::vector<std::uint32_t>& part, const IdLists& lhs, const IdLists& rhs,
                                       std::size_t index);
+
+// The parts of Z that lost lines hold, each content kept once: groups whose
+// growths reach the same attributes beyond their own left sides (thousands
+// of groups that enter one long chain, say) share one copy, not one each.
+// Contents are told apart by their keyed hash (keyed_hash.h), so no input
+// can crowd one bucket.
+class SharedParts {
+ public:
+  explicit SharedParts(std::uint64_t key) : key_(key) {}
+  // Returns Z (`z`, ascending) less the ids of [x_begin, x_end) (ascending,
+  // inside Z), kept once. O(|z| + |x|) expected.
+  std::shared_ptr<const std::vector<std::uint32_t>> share_beyond(std::vector<std::uint32_t> z,
+                                                                 const std::uint32_t* x_begin,
+                                                                 const std::uint32_t* x_end);
+
+ private:
+  std::uint64_t key_;
+  std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<const std::vector<std::uint32_t>>>> by_hash_;
+};
 
 // Where a plain test stands.
 enum class PlainStatus : std::uint8_t { kPaused, kPreserved, kLost };
@@ -116,6 +136,7 @@ class PlainTest {
   std::vector<std::uint32_t> pending_;  // attributes reached by one closure, uses not yet counted
 
   std::vector<LostDependency> lost_;
+  SharedParts parts_;
   PlainWork work_;
 };
 

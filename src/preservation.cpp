@@ -336,13 +336,17 @@ void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
   // Every line of a group that missed a target is checked against the
   // group's whole Z (all sinks joined) plus its own left side, which X' left
   // out: closure_G(X) = X u closure_G(X').
-  // The group's Z is sorted and kept once, shared by its lost lines.
+  // The group's Z is sorted and kept once, less X', shared by its lost
+  // lines and by every other group that reaches the same beyond its X'.
+  SharedParts parts(options.hash_key);
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
     if (groups.reached[g]) continue;
     grow_z(inputs, shortcuts, known, groups, scratch, g, Goal::kReport, /*may_demand=*/false, g);
-    meter.charge(2 * scratch.z.members.size());
-    auto z = std::make_shared<std::vector<Id>>(scratch.z.members);
-    std::sort(z->begin(), z->end());
+    meter.charge(4 * scratch.z.members.size() + groups.grouping.keys.length(g));
+    std::vector<Id> sorted = scratch.z.members;
+    std::sort(sorted.begin(), sorted.end());
+    const auto z =
+        parts.share_beyond(std::move(sorted), groups.grouping.keys.begin(g), groups.grouping.keys.end(g));
     for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
       meter.charge(1 + 2 * rhs.length(*i) + lhs.length(*i));
       if (!missing_of(*z, lhs, rhs, *i).empty()) lost.push_back(LostDependency{*i, z});

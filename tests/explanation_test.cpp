@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "analysis.h"
+#include "plain_growth.h"
+#include "preservation.h"
 #include "random_inputs.h"
 #include "test_util.h"
 
@@ -68,6 +70,43 @@ TEST(ExplainLostTest, TextbookCases) {
       {"empty input", "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(lost_text(c.input), c.lost) << c.name;
+}
+
+// Many groups enter one long chain, each through a left side of its own, and
+// each loses a line: every lost line, by either path, holds the chain
+// through one shared copy, not one copy per group (which on 12,000 groups
+// and a chain of 3,000 took 150 MB).
+TEST(ExplainLostTest, GroupsThatEnterOneChainShareOneCopyOfIt) {
+  constexpr int kLinks = 40;
+  constexpr int kEntries = 30;
+  std::string text;
+  for (int i = 0; i < kLinks; ++i) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
+  for (int j = 0; j < kEntries; ++j) text += "E" + std::to_string(j) + ",A0\n";
+  text += "T,U\n\n";
+  for (int i = 0; i < kLinks; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
+  for (int j = 0; j < kEntries; ++j) text += "E" + std::to_string(j) + "->A0,T\n";
+  const ParsedInput input = parse_text(text);
+  const std::size_t n = input.names.size();
+  EngineOptions no_head_start;
+  no_head_start.plain_head_start_per_id = 0;
+  no_head_start.plain_share = 0;  // the accelerated path answers
+  const struct {
+    const char* name;
+    std::vector<LostDependency> lost;
+  } cases[] = {
+      {"engine", lost_dependencies(n, input.schemas, input.lhs, input.rhs)},
+      {"accelerated path", lost_dependencies(n, input.schemas, input.lhs, input.rhs, no_head_start)},
+      {"plain path", plain_lost_dependencies(n, input.schemas, input.lhs, input.rhs)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.lost.size(), static_cast<std::size_t>(kEntries)) << c.name;
+    for (const LostDependency& l : c.lost) {
+      EXPECT_EQ(l.reached_part.get(), c.lost.front().reached_part.get()) << c.name << ": line " << l.index;
+      EXPECT_EQ(reached_of(*l.reached_part, input.lhs, l.index).size(), static_cast<std::size_t>(kLinks + 2))
+          << c.name << ": line " << l.index;  // E_j and the chain
+      EXPECT_EQ(missing_of(*l.reached_part, input.lhs, input.rhs, l.index).size(), 1u) << c.name;  // T
+    }
+  }
 }
 
 TEST(TraceGrowthTest, TextbookTraces) {
