@@ -27,7 +27,7 @@ std::vector<Id> settling_order(std::size_t attribute_count, const IdLists& lhs, 
       for (const Id* b = rhs.begin(i); b != rhs.end(i); ++b) emit(line, *b);
     }
   });
-  // Tarjan's algorithm numbers the components in reverse topological order:
+  // The components are numbered in reverse topological order:
   // an edge between two components leads to the lower number.
   const std::vector<Id> component = strong_components(edges);
   std::vector<Id> rank(groups, 0);
