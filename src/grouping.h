@@ -55,6 +55,11 @@ struct Groups {
   std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
   IdLists memos;              // live attributes, ascending
   std::size_t memo_budget = 0;
+  // Complete closures of single attributes, kept when every lost line is
+  // listed (see add_fixpoint): closure_G({a}) with every sink, ascending.
+  bool keep_fixpoints = false;
+  std::vector<Id> fixpoint_of;  // per attribute: its entry in `fixpoints`, or kNone; sized on first use
+  IdLists fixpoints;
 };
 
 }  // namespace engine

@@ -244,23 +244,84 @@ struct TestSetup {
 // many groups enter one long chain through one attribute, each pays for the
 // chain once in all, not once per group. Its closure lies within g's, so
 // it costs at most what g's growth cost.
-void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
-                  GrowthScratch& scratch, Id g, Id a) {
-  if (groups.waypoint_of.empty()) groups.waypoint_of.assign(inputs.on_left_side.size(), kNone);
-  if (groups.waypoint_of[a] != kNone) return;
-  inputs.meter.charge(8);
+// Adds a group X' = {a} with no lines, done (it has none to report), and
+// returns its number.
+Id add_group_without_lines(Groups& groups, Id a, bool reusable, WorkMeter& meter) {
+  meter.charge(8);
   Grouping& grouping = groups.grouping;
   const auto w = static_cast<Id>(grouping.keys.size());
   grouping.keys.ids.push_back(a);
   grouping.keys.starts.push_back(static_cast<Id>(grouping.keys.ids.size()));
   grouping.lines.starts.push_back(grouping.lines.starts.back());
   groups.state.push_back(GroupState::kDone);
-  groups.reached.push_back(1);  // it has no lines to report
+  groups.reached.push_back(1);
   groups.memo.push_back(kNone);
-  groups.reusable.push_back(1);
+  groups.reusable.push_back(reusable ? 1 : 0);
+  return w;
+}
+
+void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+                  GrowthScratch& scratch, Id g, Id a) {
+  if (groups.waypoint_of.empty()) groups.waypoint_of.assign(inputs.on_left_side.size(), kNone);
+  if (groups.waypoint_of[a] != kNone) return;
+  const Id w = add_group_without_lines(groups, a, true, inputs.meter);
   groups.waypoint_of[a] = w;
   const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, w, Goal::kTargets, /*may_demand=*/false, g);
   if (r.z_grown && r.reached) store_group_closure(groups, known, scratch, inputs.on_left_side, inputs.meter, w, true);
+}
+
+// Returns the whole Z of the growth that gave `r`, ascending: the scratch's
+// Z, or the stored fixpoint it reached with what it held beside it.
+std::vector<Id> sorted_z(const Groups& groups, const GrowthScratch& scratch, const GrowthResult& r, WorkMeter& meter) {
+  std::vector<Id> z;
+  if (r.fixpoint == kNone) {
+    z = scratch.z.members;
+    meter.charge(2 * z.size());
+    std::sort(z.begin(), z.end());
+    return z;
+  }
+  std::vector<Id> beside = scratch.beside_members;
+  meter.charge(2 * beside.size() + groups.fixpoints.length(r.fixpoint));
+  std::sort(beside.begin(), beside.end());
+  z.resize(beside.size() + groups.fixpoints.length(r.fixpoint));
+  std::merge(beside.begin(), beside.end(), groups.fixpoints.begin(r.fixpoint), groups.fixpoints.end(r.fixpoint),
+             z.begin());
+  return z;
+}
+
+// Marks an attribute whose fixpoint did not fit in the budget.
+constexpr Id kNoFixpoint = kNone - 1;
+
+// Gives the attribute `a`, which the growth of lost group g derived first,
+// a stored fixpoint: closure_G({a}) with every sink, grown once as a group
+// of its own with no lines (unless `a` has one already or did not fit).
+// Every later growth that joins `a` takes it whole
+// (ZGrowth::grow_beside_fixpoint), so that when many lost groups enter one
+// long chain through one attribute, listing their lost lines walks the
+// chain once in all, not once per group. Its growth lies within g's
+// fixpoint, and each attribute gets at most one; the fixpoints share the
+// budget of stored closures.
+void add_fixpoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
+                  GrowthScratch& scratch, Id g, Id a) {
+  if (groups.fixpoint_of.empty()) groups.fixpoint_of.assign(inputs.on_left_side.size(), kNone);
+  if (groups.fixpoint_of[a] != kNone) return;
+  groups.fixpoint_of[a] = kNoFixpoint;
+  const Id w = add_group_without_lines(groups, a, false, inputs.meter);
+  const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, w, Goal::kReport, /*may_demand=*/false, g);
+  const std::vector<Id> z = sorted_z(groups, scratch, r, inputs.meter);
+  if (groups.memos.ids.size() + groups.fixpoints.ids.size() + z.size() > groups.memo_budget) return;
+  inputs.meter.charge(z.size());
+  groups.fixpoints.ids.insert(groups.fixpoints.ids.end(), z.begin(), z.end());
+  groups.fixpoints.starts.push_back(static_cast<Id>(groups.fixpoints.ids.size()));
+  groups.fixpoint_of[a] = static_cast<Id>(groups.fixpoints.size() - 1);
+}
+
+// Whether a growth that missed its targets should leave a fixpoint for the
+// groups after it (see add_fixpoint).
+bool leaves_fixpoint(const GrowthInputs& inputs, const Groups& groups, const GrowthScratch& scratch,
+                     const GrowthResult& r) {
+  return groups.keep_fixpoints && !r.reached && r.z_grown && r.first_derived != kNone &&
+         scratch.z.members.size() >= inputs.options.waypoint_closure;
 }
 
 // Settles group g, growing first every group it demands (step 5). Returns
@@ -288,10 +349,46 @@ void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
         scratch.z.members.size() >= inputs.options.waypoint_closure) {
       add_waypoint(inputs, shortcuts, known, groups, scratch, top, r.first_derived);
     }
+    if (stack.size() == 1 && leaves_fixpoint(inputs, groups, scratch, r)) {
+      add_fixpoint(inputs, shortcuts, known, groups, scratch, top, r.first_derived);
+    }
     all_reached = all_reached && r.reached;
     stack.pop_back();
   }
   return all_reached;
+}
+
+// Returns the part of Z that group g's lost lines share (Z less X'), from
+// the growth that gave `r`: kept once per content in `parts`, and when Z is
+// a stored fixpoint and X' with nothing else beside it, that fixpoint's own
+// copy, made once (`fixpoint_parts`), so that its width is paid once, not
+// per group.
+std::shared_ptr<const std::vector<Id>> lost_part(const Groups& groups, const GrowthScratch& scratch,
+                                                 const GrowthResult& r, Id g, SharedParts& parts,
+                                                 std::vector<std::shared_ptr<const std::vector<Id>>>& fixpoint_parts,
+                                                 WorkMeter& meter) {
+  const Id* x_begin = groups.grouping.keys.begin(g);
+  const Id* x_end = groups.grouping.keys.end(g);
+  const auto x_length = static_cast<std::size_t>(x_end - x_begin);
+  if (r.fixpoint != kNone) {
+    const Id* w_begin = groups.fixpoints.begin(r.fixpoint);
+    const Id* w_end = groups.fixpoints.end(r.fixpoint);
+    meter.charge((x_length + 1) * search_units(static_cast<std::size_t>(w_end - w_begin)) +
+                 scratch.beside_members.size());
+    bool only_fixpoint = scratch.beside_members.size() <= x_length;  // beside holds X' (none of it in W)
+    for (const Id* a = x_begin; a != x_end && only_fixpoint; ++a) only_fixpoint = !std::binary_search(w_begin, w_end, *a);
+    if (only_fixpoint) {
+      if (fixpoint_parts.size() <= r.fixpoint) fixpoint_parts.resize(r.fixpoint + 1);
+      if (!fixpoint_parts[r.fixpoint]) {
+        meter.charge(4 * static_cast<std::size_t>(w_end - w_begin));
+        fixpoint_parts[r.fixpoint] = parts.share_beyond(std::vector<Id>(w_begin, w_end), x_begin, x_begin);
+      }
+      return fixpoint_parts[r.fixpoint];
+    }
+  }
+  std::vector<Id> sorted = sorted_z(groups, scratch, r, meter);
+  meter.charge(2 * sorted.size() + x_length);
+  return parts.share_beyond(std::move(sorted), x_begin, x_end);
 }
 
 // Runs the accelerated test, charging `meter` (which throws WorkBudgetSpent
@@ -311,6 +408,7 @@ void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
   std::vector<char> on_left_side(attribute_count, 0);
   for (Id a : lhs.ids) on_left_side[a] = 1;
   Groups groups = group_pending(setup, pending, by_attribute, on_left_side);
+  groups.keep_fixpoints = after_loss == AfterLoss::kContinue;
   mark_reusable_groups(setup, groups);
   KnownIndex known = index_known(setup, embedded, on_left_side);
   // On the heap, to spare a small stack (see group_pending).
@@ -339,14 +437,14 @@ void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
   // The group's Z is sorted and kept once, less X', shared by its lost
   // lines and by every other group that reaches the same beyond its X'.
   SharedParts parts(options.hash_key);
+  std::vector<std::shared_ptr<const std::vector<Id>>> fixpoint_parts;  // per stored fixpoint, made on first use
   for (Id g = 0; g < groups.grouping.keys.size(); ++g) {
     if (groups.reached[g]) continue;
-    grow_z(inputs, shortcuts, known, groups, scratch, g, Goal::kReport, /*may_demand=*/false, g);
-    meter.charge(4 * scratch.z.members.size() + groups.grouping.keys.length(g));
-    std::vector<Id> sorted = scratch.z.members;
-    std::sort(sorted.begin(), sorted.end());
-    const auto z =
-        parts.share_beyond(std::move(sorted), groups.grouping.keys.begin(g), groups.grouping.keys.end(g));
+    const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, g, Goal::kReport, /*may_demand=*/false, g);
+    const auto z = lost_part(groups, scratch, r, g, parts, fixpoint_parts, meter);
+    if (leaves_fixpoint(inputs, groups, scratch, r)) {
+      add_fixpoint(inputs, shortcuts, known, groups, scratch, g, r.first_derived);
+    }
     for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
       meter.charge(1 + 2 * rhs.length(*i) + lhs.length(*i));
       if (!missing_of(*z, lhs, rhs, *i).empty()) lost.push_back(LostDependency{*i, z});

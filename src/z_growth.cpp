@@ -18,15 +18,16 @@ bool reaches_whole_left_side(const ComponentShortcuts& shortcuts, const StampSet
 }
 
 void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, const std::vector<Id>& t,
-                   const std::vector<Id>& gains, const Id* x_begin, const Id* x_end, const SinkWatch& sinks,
+                   const std::vector<Id>& gains, const GainsSource& source, const SinkWatch& sinks,
                    ClosureRun& run, StampSet& marks, std::vector<Id>& gained) {
   gained.clear();
   marks.reset();
-  run.meter.charge(2 * t.size() + gains.size() + static_cast<std::size_t>(x_end - x_begin));
+  const std::size_t x_length = source.within_c ? static_cast<std::size_t>(source.x_end - source.x_begin) : 0;
+  run.meter.charge(2 * t.size() + gains.size() + x_length);
   const bool with_components = components_ready(shortcuts, index, run.meter);
-  if (with_components) {
+  if (with_components && source.within_c) {
     for (Id a : t) marks.add(shortcuts.attribute_rep[a]);
-    if (reaches_whole_left_side(shortcuts, marks, x_begin, x_end)) {
+    if (reaches_whole_left_side(shortcuts, marks, source.x_begin, source.x_end)) {
       gained = gains;  // every gainable attribute lies in C, and C <= closure_F(T)
       return;
     }
@@ -117,7 +118,12 @@ class ZGrowth {
   bool targets_in_memo(Id memo);
   bool joined(Id a);
   bool fired(Id node);
+  GrowthResult stopped(GrowthResult result);
+  GrowthResult grow_beside_fixpoint(GrowthResult result);
+  bool add_beside(Id a);
+  bool in_fixpoint(Id a) const;
   auto c_hooks() const;
+  void add_lines_outside_k();
   void start_c();
   bool advance_c(std::uint64_t units);
   void take_up_c();
@@ -143,6 +149,7 @@ class ZGrowth {
   std::size_t c_taken_ = 0;        // members of C whose schemas are queued
   std::size_t queue_next_ = 0;     // the next schema of the queue to visit
   Id first_derived_ = kNone;       // the first attribute on a left side joined beyond X'
+  Id fixpoint_ = kNone;            // a stored fixpoint Z reached, which it then takes whole
 };
 
 // Collects the targets: Y \ X over the group's lines, the sinks among them
@@ -183,6 +190,10 @@ bool ZGrowth::targets_in_memo(Id memo) {
 // Z's hook for an attribute joined: counts targets and, once schemas are
 // counted, requeues the schemas whose T grew. Returns whether to stop.
 bool ZGrowth::joined(Id a) {
+  if (!groups_.fixpoint_of.empty() && groups_.fixpoint_of[a] < groups_.fixpoints.size()) {
+    fixpoint_ = groups_.fixpoint_of[a];
+    return true;  // the growth goes on beside the fixpoint (grow_beside_fixpoint)
+  }
   if (scratch_.in_target.contains(a)) --missing_;
   if (first_derived_ == kNone && inputs_.on_left_side[a] && !std::binary_search(x_begin_, x_end_, a)) {
     first_derived_ = a;
@@ -216,14 +227,19 @@ auto ZGrowth::c_hooks() const {
   return h;
 }
 
+// Adds the lines outside K to the index, with the shortcuts, once per test:
+// closures under F need them.
+void ZGrowth::add_lines_outside_k() {
+  if (shortcuts_.built) return;
+  build_shortcuts(shortcuts_, known_, inputs_.lhs, inputs_.rhs, inputs_.outside_k, inputs_.on_left_side,
+                  inputs_.budget, inputs_.options.edge_fanout, inputs_.options.hash_key, inputs_.meter,
+                  inputs_.options.first_epoch, inputs_.options.components_after);
+  fit_closure(known_.index, scratch_.z);
+}
+
 // Starts C = closure_F(X') in scratch_.c, building the shortcuts first.
 void ZGrowth::start_c() {
-  if (!shortcuts_.built) {
-    build_shortcuts(shortcuts_, known_, inputs_.lhs, inputs_.rhs, inputs_.outside_k, inputs_.on_left_side,
-                    inputs_.budget, inputs_.options.edge_fanout, inputs_.options.hash_key, inputs_.meter,
-                    inputs_.options.first_epoch, inputs_.options.components_after);
-    fit_closure(known_.index, scratch_.z);
-  }
+  add_lines_outside_k();
   GrowthScratch& s = scratch_;
   s.candidate.reset();
   s.queued.reset();
@@ -312,7 +328,7 @@ template <typename Hooks>
 bool ZGrowth::visit_schema(Id j, Hooks& z_hooks) {
   GrowthScratch& s = scratch_;
   split_schema(j);
-  gains_of_step(shortcuts_, known_.index, s.t_list, s.gains, x_begin_, x_end_,
+  gains_of_step(shortcuts_, known_.index, s.t_list, s.gains, GainsSource{true, x_begin_, x_end_},
                 SinkWatch{sinks_, s.watched, s.in_target, inputs_.options.sink_scan_ratio}, s.t, s.marks, s.gained);
   if (s.gained.empty()) return false;
   // T -> gained lies in the projection of F onto schema j, so in G, even
@@ -354,8 +370,7 @@ GrowthResult ZGrowth::grow() {
   start_closure(known_.index, scratch_.z);
   result.z_grown = true;
   if (seed_closure(known_.index, scratch_.z, x_begin_, x_end_, h) || advance_closure(known_.index, scratch_.z, h)) {
-    result.reached = missing_ == 0 || found_in_memo_;
-    return result;
+    return stopped(result);
   }
   // K did not settle the group, and the costly part would start here: when
   // Z holds the left side of a pending group, that group is grown and stored
@@ -388,14 +403,94 @@ GrowthResult ZGrowth::grow() {
       scratch_.queued.remove(j);
       inputs_.meter.charge(1);
       if (scratch_.gain_count[j] == 0) continue;
-      if (visit_schema(j, h)) {
-        result.reached = missing_ == 0 || found_in_memo_;
-        return result;
-      }
+      if (visit_schema(j, h)) return stopped(result);
     }
   }
   result.reached = missing_ == 0;
   result.complete = true;
+  return result;
+}
+
+// Z's hooks stopped the growth: at its targets (in Z or in a stored
+// closure), or at an attribute with a stored fixpoint.
+GrowthResult ZGrowth::stopped(GrowthResult result) {
+  if (fixpoint_ != kNone) return grow_beside_fixpoint(result);
+  result.reached = missing_ == 0 || found_in_memo_;
+  return result;
+}
+
+// Returns whether `a` lies in the stored fixpoint W that Z reached.
+bool ZGrowth::in_fixpoint(Id a) const {
+  const Id* w_begin = groups_.fixpoints.begin(fixpoint_);
+  const Id* w_end = groups_.fixpoints.end(fixpoint_);
+  inputs_.meter.charge(search_units(static_cast<std::size_t>(w_end - w_begin)));
+  return std::binary_search(w_begin, w_end, a);
+}
+
+// Adds `a` to the part of Z beside W, unless it is in either already, and
+// queues its schemas. Returns whether it was a target not yet reached.
+bool ZGrowth::add_beside(Id a) {
+  GrowthScratch& s = scratch_;
+  if (s.beside.contains(a) || in_fixpoint(a)) return false;
+  s.beside.add(a);
+  s.beside_members.push_back(a);
+  const IdLists& by_attribute = inputs_.schemas_by_attribute;
+  inputs_.meter.charge(1 + by_attribute.length(a));
+  for (const Id* j = by_attribute.begin(a); j != by_attribute.end(a); ++j) {
+    if (s.queued.add(*j)) s.queue.push_back(*j);
+  }
+  return s.in_target.contains(a);
+}
+
+// Z joined an attribute `a` whose whole closure W = closure_G({a}) is
+// stored, every sink in it: closure_G(X') holds W, so Z goes on as W plus
+// what it held beside W. W is closed under the steps, so a schema gains
+// only when it holds an attribute beside W (its T then differs from its
+// part of W): those schemas are visited, with T = Rj & Z gaining what
+// closure_F(T) reaches in Rj, again each time the part beside W grows
+// within them, until none gains. W is looked up, never copied: a growth
+// that enters a long chain through a stored fixpoint pays for what it adds
+// beside it, not for the chain.
+GrowthResult ZGrowth::grow_beside_fixpoint(GrowthResult result) {
+  GrowthScratch& s = scratch_;
+  s.beside.reset();
+  s.beside_members.clear();
+  s.queued.reset();
+  s.queue.clear();
+  // X' first: Z may have stopped before it held the whole of X'.
+  inputs_.meter.charge(static_cast<std::size_t>(x_end_ - x_begin_) + s.z.members.size() + s.targets.size());
+  for (const Id* a = x_begin_; a != x_end_; ++a) add_beside(*a);
+  for (Id a : s.z.members) add_beside(a);
+  missing_ = 0;
+  for (Id t : s.targets) {
+    if (!s.beside.contains(t) && !in_fixpoint(t)) ++missing_;
+  }
+  add_lines_outside_k();
+  const SinkWatch all_sinks{SinkMode::kAll, s.watched, s.in_target, inputs_.options.sink_scan_ratio};
+  for (std::size_t next = 0; next < s.queue.size() && !(stop_at_targets_ && missing_ == 0); ++next) {
+    const Id j = s.queue[next];
+    s.queued.remove(j);
+    s.t_list.clear();
+    s.gains.clear();
+    inputs_.meter.charge(1 + inputs_.schemas.length(j));
+    for (const Id* a = inputs_.schemas.begin(j); a != inputs_.schemas.end(j); ++a) {
+      if (s.beside.contains(*a) || in_fixpoint(*a)) {
+        if (inputs_.on_left_side[*a]) s.t_list.push_back(*a);
+      } else {
+        s.gains.push_back(*a);
+      }
+    }
+    if (s.gains.empty()) continue;
+    gains_of_step(shortcuts_, known_.index, s.t_list, s.gains, GainsSource{false, nullptr, nullptr}, all_sinks, s.t,
+                  s.marks, s.gained);
+    for (Id a : s.gained) {
+      if (add_beside(a)) --missing_;
+    }
+  }
+  result.reached = missing_ == 0;
+  result.complete = !stop_at_targets_ || missing_ != 0;
+  result.z_grown = false;
+  result.fixpoint = fixpoint_;
   return result;
 }
 

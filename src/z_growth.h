@@ -31,6 +31,10 @@ struct GrowthResult {
   Id demanded = kNone;    // a group to grow first; the growth was abandoned
   bool z_grown = false;   // the scratch's Z is this growth's (not settled by words alone)
   Id first_derived = kNone;  // the first attribute on a left side that Z joined beyond X'
+  // When Z reached an attribute with a stored fixpoint (Groups::fixpoints):
+  // its entry, and then Z is that fixpoint and the scratch's `beside` (see
+  // ZGrowth::grow_beside_fixpoint), not the scratch's Z.
+  Id fixpoint = kNone;
 };
 
 // Scratch of growths, reused from group to group.
@@ -57,6 +61,8 @@ struct GrowthScratch {
   std::vector<Id> gained;
   std::vector<Id> live_gained;
   std::vector<Id> sink_gained;
+  StampSet beside;                    // attributes of Z outside a stored fixpoint
+  std::vector<Id> beside_members;     // in the order joined
 
   GrowthScratch(std::size_t attribute_count, std::size_t schema_count, WorkMeter& meter, std::uint32_t first_epoch)
       : z(attribute_count, z_watches, meter, first_epoch),
@@ -68,7 +74,8 @@ struct GrowthScratch {
         marks(attribute_count, first_epoch),
         ahead_of_c(attribute_count, first_epoch),
         group_counted(0, first_epoch),
-        gain_count(schema_count, 0) {
+        gain_count(schema_count, 0),
+        beside(attribute_count, first_epoch) {
     z_watches.scope = Scope::kKnown;
   }
 };
@@ -113,11 +120,20 @@ struct SinkWatch {
   std::size_t scan_ratio;
 };
 
-// Returns in `gained` the attributes of `gains` that lie in closure_F(t),
-// for X' = [x_begin, x_end): the shortcuts of step 4 first, then a closure
-// run in `run` that stops once every gain is reached. `marks` is scratch.
+// Where the gains of a step come from: C = closure_F(X') for X' given by
+// its bounds, or nothing known (then x_begin and x_end are not read).
+struct GainsSource {
+  bool within_c;
+  const Id* x_begin;
+  const Id* x_end;
+};
+
+// Returns in `gained` the attributes of `gains` that lie in closure_F(t):
+// the shortcuts of step 4 first (the one through X' only for gains within
+// C), then a closure run in `run` that stops once every gain is reached.
+// `marks` is scratch.
 void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, const std::vector<Id>& t,
-                   const std::vector<Id>& gains, const Id* x_begin, const Id* x_end, const SinkWatch& sinks,
+                   const std::vector<Id>& gains, const GainsSource& source, const SinkWatch& sinks,
                    ClosureRun& run, StampSet& marks, std::vector<Id>& gained);
 
 // Returns a pending group other than g whose X' lies within Z, or kNone. A

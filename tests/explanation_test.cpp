@@ -72,6 +72,18 @@ TEST(ExplainLostTest, TextbookCases) {
   for (const auto& c : cases) EXPECT_EQ(lost_text(c.input), c.lost) << c.name;
 }
 
+// Groups E_j -> A0, E_j -> T that enter one chain A0 -> A1 -> ... through left
+// sides of their own, each losing T.
+std::string entries_into_chain(int links, int entries) {
+  std::string text;
+  for (int i = 0; i < links; ++i) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
+  for (int j = 0; j < entries; ++j) text += "E" + std::to_string(j) + ",A0\n";
+  text += "T,U\n\n";
+  for (int i = 0; i < links; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
+  for (int j = 0; j < entries; ++j) text += "E" + std::to_string(j) + "->A0\nE" + std::to_string(j) + "->T\n";
+  return text;
+}
+
 // Many groups enter one long chain, each through a left side of its own, and
 // each loses a line: every lost line, by either path, holds the chain
 // through one shared copy, not one copy per group (which on 12,000 groups
@@ -79,13 +91,7 @@ TEST(ExplainLostTest, TextbookCases) {
 TEST(ExplainLostTest, GroupsThatEnterOneChainShareOneCopyOfIt) {
   constexpr int kLinks = 40;
   constexpr int kEntries = 30;
-  std::string text;
-  for (int i = 0; i < kLinks; ++i) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
-  for (int j = 0; j < kEntries; ++j) text += "E" + std::to_string(j) + ",A0\n";
-  text += "T,U\n\n";
-  for (int i = 0; i < kLinks; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
-  for (int j = 0; j < kEntries; ++j) text += "E" + std::to_string(j) + "->A0,T\n";
-  const ParsedInput input = parse_text(text);
+  const ParsedInput input = parse_text(entries_into_chain(kLinks, kEntries));
   const std::size_t n = input.names.size();
   EngineOptions no_head_start;
   no_head_start.plain_head_start_per_id = 0;
@@ -317,4 +323,26 @@ TEST(ExplainDependencyTest, StopsAtMaxRows) {
   EXPECT_EQ(whole.rows.size(), 5u);
   EXPECT_EQ(whole.passes, 3u);
   EXPECT_TRUE(whole.preserved);
+}
+
+// The same shape, larger: the verdict stops at the first lost group, the
+// list needs all of them. Each group's growth walks the chain to show what
+// it misses, unless it takes the chain's stored closure whole, so listing
+// them must cost a few times the verdict, not a chain per group (400 groups
+// times 400 links).
+TEST(ExplainLostTest, GroupsThatEnterOneChainWalkItOnceInAll) {
+  constexpr int kLinks = 400;
+  constexpr int kEntries = 400;
+  const ParsedInput input = parse_text(entries_into_chain(kLinks, kEntries));
+  const std::size_t n = input.names.size();
+  EngineOptions accelerated;
+  accelerated.plain_share = 0;
+  EngineWork verdict;
+  EngineWork list;
+  EXPECT_FALSE(preserves(n, input.schemas, input.lhs, input.rhs, accelerated, &verdict));
+  const std::vector<LostDependency> lost = lost_dependencies(n, input.schemas, input.lhs, input.rhs, accelerated, &list);
+  ASSERT_EQ(lost.size(), static_cast<std::size_t>(kEntries));
+  EXPECT_EQ(reached_of(*lost.back().reached_part, input.lhs, lost.back().index).size(),
+            static_cast<std::size_t>(kLinks + 2));
+  EXPECT_LE(list.accelerated, 10 * verdict.accelerated) << "verdict " << verdict.accelerated;
 }
