@@ -66,6 +66,8 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.budget_fixed = pick % 9;
     options.sink_scan_ratio = pick % 2;
     options.c_first_slice = pick % 3;
+    options.waypoint_closure = 1 + pick % 3;
+    options.fixpoint_credit = pick % 3;
     options.stored_allowance = pick % 2;
     options.components_after = pick % 2;
     options.watch_position_limit = 2 + pick % 2;

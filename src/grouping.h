@@ -60,6 +60,7 @@ struct Groups {
   bool keep_fixpoints = false;
   std::vector<Id> fixpoint_of;  // per attribute: its entry in `fixpoints`, or kNone; sized on first use
   IdLists fixpoints;
+  std::vector<int> fixpoint_score;  // per fixpoint: growths it served less those that ran out of credit
 };
 
 }  // namespace engine

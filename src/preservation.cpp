@@ -314,6 +314,7 @@ void add_fixpoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
   groups.fixpoints.ids.insert(groups.fixpoints.ids.end(), z.begin(), z.end());
   groups.fixpoints.starts.push_back(static_cast<Id>(groups.fixpoints.ids.size()));
   groups.fixpoint_of[a] = static_cast<Id>(groups.fixpoints.size() - 1);
+  groups.fixpoint_score.push_back(0);
 }
 
 // Whether a growth that missed its targets should leave a fixpoint for the

@@ -83,6 +83,15 @@ struct EngineOptions {
   // groups that enter one ring at different places (words64 in bench/)
   // and changes none of the real workloads.
   std::size_t waypoint_closure = 8;
+  // When every lost line is listed, a lost group whose growth joined at
+  // least waypoint_closure attributes leaves its first derived attribute's
+  // whole closure, which later growths that join it take whole and go on
+  // beside. Going on beside it may spend fixpoint_credit units per member
+  // of the fixpoint (and 32 more); a growth that needs more starts again without
+  // fixpoints, so it costs at most about fixpoint_credit + 2 times its plain
+  // growth, which joins every member one by one. A fixpoint that ran out of
+  // credit twice more often than not is no longer taken.
+  std::size_t fixpoint_credit = 2;
   // C = closure_F(X') of a growth is computed in slices, the first of
   // c_first_slice units and each next one twice the last, and the growth
   // works with what C holds so far before it asks for the next slice: a

@@ -45,7 +45,8 @@ void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, 
     }
   }
   if (unreached == 0) return;
-  auto h = hooks([&](Id a) { return marks.contains(a) && --unreached == 0; }, [](Id) { return false; }, sinks.mode,
+  auto h = hooks([&](Id a) { return (marks.contains(a) && --unreached == 0) || run.meter.used() > source.stop_at; },
+                 [](Id) { return false; }, sinks.mode,
                  sinks.watched, sinks.watched_set);
   h.sink_scan_ratio = sinks.scan_ratio;
   const std::uint64_t before = run.meter.used();
@@ -108,6 +109,19 @@ class ZGrowth {
   // Runs the growth: steps 3 to 6 of the overview in preservation.cpp.
   GrowthResult run() {
     GrowthResult result = grow();
+    if (out_of_credit_) {
+      // Going on beside a stored fixpoint cost more than its credit: the
+      // growth starts again and joins that fixpoint's members one by one.
+      missing_ = 0;
+      counting_schemas_ = false;
+      found_in_memo_ = false;
+      c_taken_ = 0;
+      queue_next_ = 0;
+      first_derived_ = kNone;
+      fixpoint_ = kNone;
+      take_fixpoints_ = false;
+      result = grow();
+    }
     result.first_derived = first_derived_;
     return result;
   }
@@ -150,6 +164,8 @@ class ZGrowth {
   std::size_t queue_next_ = 0;     // the next schema of the queue to visit
   Id first_derived_ = kNone;       // the first attribute on a left side joined beyond X'
   Id fixpoint_ = kNone;            // a stored fixpoint Z reached, which it then takes whole
+  bool take_fixpoints_ = true;     // Z takes a stored fixpoint whole when it reaches one
+  bool out_of_credit_ = false;     // going on beside a fixpoint cost more than its credit
 };
 
 // Collects the targets: Y \ X over the group's lines, the sinks among them
@@ -190,7 +206,8 @@ bool ZGrowth::targets_in_memo(Id memo) {
 // Z's hook for an attribute joined: counts targets and, once schemas are
 // counted, requeues the schemas whose T grew. Returns whether to stop.
 bool ZGrowth::joined(Id a) {
-  if (!groups_.fixpoint_of.empty() && groups_.fixpoint_of[a] < groups_.fixpoints.size()) {
+  if (take_fixpoints_ && !groups_.fixpoint_of.empty() && groups_.fixpoint_of[a] < groups_.fixpoints.size() &&
+      groups_.fixpoint_score[groups_.fixpoint_of[a]] > -2) {
     fixpoint_ = groups_.fixpoint_of[a];
     return true;  // the growth goes on beside the fixpoint (grow_beside_fixpoint)
   }
@@ -450,9 +467,14 @@ bool ZGrowth::add_beside(Id a) {
 // closure_F(T) reaches in Rj, again each time the part beside W grows
 // within them, until none gains. W is looked up, never copied: a growth
 // that enters a long chain through a stored fixpoint pays for what it adds
-// beside it, not for the chain.
+// beside it, not for the chain. But its steps find their gains without C
+// (closure_F(X') is what walking the chain would cost), so they may run
+// whole closures under F: past its credit, fixpoint_credit units per member
+// of W (and 32 more), it gives up (out_of_credit_), and the growth starts again without.
 GrowthResult ZGrowth::grow_beside_fixpoint(GrowthResult result) {
   GrowthScratch& s = scratch_;
+  const std::size_t width = groups_.fixpoints.length(fixpoint_);
+  const std::uint64_t stop_at = inputs_.meter.used() + inputs_.options.fixpoint_credit * (width + 32);
   s.beside.reset();
   s.beside_members.clear();
   s.queued.reset();
@@ -468,6 +490,11 @@ GrowthResult ZGrowth::grow_beside_fixpoint(GrowthResult result) {
   add_lines_outside_k();
   const SinkWatch all_sinks{SinkMode::kAll, s.watched, s.in_target, inputs_.options.sink_scan_ratio};
   for (std::size_t next = 0; next < s.queue.size() && !(stop_at_targets_ && missing_ == 0); ++next) {
+    if (inputs_.meter.used() > stop_at) {
+      --groups_.fixpoint_score[fixpoint_];
+      out_of_credit_ = true;
+      return result;
+    }
     const Id j = s.queue[next];
     s.queued.remove(j);
     s.t_list.clear();
@@ -481,12 +508,18 @@ GrowthResult ZGrowth::grow_beside_fixpoint(GrowthResult result) {
       }
     }
     if (s.gains.empty()) continue;
-    gains_of_step(shortcuts_, known_.index, s.t_list, s.gains, GainsSource{false, nullptr, nullptr}, all_sinks, s.t,
-                  s.marks, s.gained);
+    gains_of_step(shortcuts_, known_.index, s.t_list, s.gains, GainsSource{false, nullptr, nullptr, stop_at},
+                  all_sinks, s.t, s.marks, s.gained);
     for (Id a : s.gained) {
       if (add_beside(a)) --missing_;
     }
   }
+  if (inputs_.meter.used() > stop_at) {  // the last step may have stopped short of its gains
+    --groups_.fixpoint_score[fixpoint_];
+    out_of_credit_ = true;
+    return result;
+  }
+  ++groups_.fixpoint_score[fixpoint_];
   result.reached = missing_ == 0;
   result.complete = !stop_at_targets_ || missing_ != 0;
   result.z_grown = false;

@@ -122,15 +122,19 @@ struct SinkWatch {
 
 // Where the gains of a step come from: C = closure_F(X') for X' given by
 // its bounds, or nothing known (then x_begin and x_end are not read).
+// A step may stop once the meter has passed `stop_at`, with some gains
+// missing.
 struct GainsSource {
   bool within_c;
   const Id* x_begin;
   const Id* x_end;
+  std::uint64_t stop_at = UINT64_MAX;
 };
 
 // Returns in `gained` the attributes of `gains` that lie in closure_F(t):
 // the shortcuts of step 4 first (the one through X' only for gains within
-// C), then a closure run in `run` that stops once every gain is reached.
+// C), then a closure run in `run` that stops once every gain is reached (or
+// once the meter passes source.stop_at).
 // `marks` is scratch.
 void gains_of_step(ComponentShortcuts& shortcuts, const DependencyIndex& index, const std::vector<Id>& t,
                    const std::vector<Id>& gains, const GainsSource& source, const SinkWatch& sinks,
