@@ -55,10 +55,13 @@ struct Groups {
   std::vector<Id> memo;       // per group: stored closure_G(X') in `memos`, or kNone
   IdLists memos;              // live attributes, ascending
   std::size_t memo_budget = 0;
-  // Complete closures of single attributes, kept when every lost line is
-  // listed (see add_fixpoint): closure_G({a}) with every sink, ascending.
+  // Complete closures of the first steps of lost groups, kept when every
+  // lost line is listed (see add_fixpoint): closure_G(S) with every sink,
+  // ascending, for a set S that a group without lines holds as its X'.
   bool keep_fixpoints = false;
-  std::vector<Id> fixpoint_of;  // per attribute: its entry in `fixpoints`, or kNone; sized on first use
+  IdSetTable fixpoint_table;           // the sets S tried, each once
+  IdLists fixpoint_sets;
+  std::vector<Id> fixpoint_of_group;  // per group: its entry in `fixpoints`, or kNone; sized on first use
   IdLists fixpoints;
   std::vector<int> fixpoint_score;  // per fixpoint: growths it served less those that ran out of credit
 };

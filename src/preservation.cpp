@@ -244,13 +244,13 @@ struct TestSetup {
 // many groups enter one long chain through one attribute, each pays for the
 // chain once in all, not once per group. Its closure lies within g's, so
 // it costs at most what g's growth cost.
-// Adds a group X' = {a} with no lines, done (it has none to report), and
-// returns its number.
-Id add_group_without_lines(Groups& groups, Id a, bool reusable, WorkMeter& meter) {
-  meter.charge(8);
+// Adds a group X' = [begin, end) (ascending) with no lines, done (it has
+// none to report), and returns its number.
+Id add_group_without_lines(Groups& groups, const Id* begin, const Id* end, bool reusable, WorkMeter& meter) {
+  meter.charge(8 + static_cast<std::size_t>(end - begin));
   Grouping& grouping = groups.grouping;
   const auto w = static_cast<Id>(grouping.keys.size());
-  grouping.keys.ids.push_back(a);
+  grouping.keys.ids.insert(grouping.keys.ids.end(), begin, end);
   grouping.keys.starts.push_back(static_cast<Id>(grouping.keys.ids.size()));
   grouping.lines.starts.push_back(grouping.lines.starts.back());
   groups.state.push_back(GroupState::kDone);
@@ -264,7 +264,7 @@ void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, Kno
                   GrowthScratch& scratch, Id g, Id a) {
   if (groups.waypoint_of.empty()) groups.waypoint_of.assign(inputs.on_left_side.size(), kNone);
   if (groups.waypoint_of[a] != kNone) return;
-  const Id w = add_group_without_lines(groups, a, true, inputs.meter);
+  const Id w = add_group_without_lines(groups, &a, &a + 1, true, inputs.meter);
   groups.waypoint_of[a] = w;
   const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, w, Goal::kTargets, /*may_demand=*/false, g);
   if (r.z_grown && r.reached) store_group_closure(groups, known, scratch, inputs.on_left_side, inputs.meter, w, true);
@@ -289,32 +289,58 @@ std::vector<Id> sorted_z(const Groups& groups, const GrowthScratch& scratch, con
   return z;
 }
 
-// Marks an attribute whose fixpoint did not fit in the budget.
-constexpr Id kNoFixpoint = kNone - 1;
+// Returns the first step of a growth that gave `r` for group g: the live
+// right side, less X', of the node that joined its first derived
+// attribute, or that attribute alone when no node did.
+std::vector<Id> first_step(const KnownIndex& known, const Groups& groups, const GrowthResult& r, Id g,
+                           WorkMeter& meter) {
+  std::vector<Id> step;
+  if (r.first_node != kNone) {
+    const DependencyIndex& index = known.index;
+    const Id* x_begin = groups.grouping.keys.begin(g);
+    const Id* x_end = groups.grouping.keys.end(g);
+    const Id* live_end = index.rhs.ids.data() + index.sinks_begin[r.first_node];
+    meter.charge(static_cast<std::size_t>(live_end - index.rhs.begin(r.first_node)) *
+                 search_units(static_cast<std::size_t>(x_end - x_begin)));
+    for (const Id* b = index.rhs.begin(r.first_node); b != live_end; ++b) {
+      if (!std::binary_search(x_begin, x_end, *b)) step.push_back(*b);
+    }
+  }
+  if (step.empty()) step.push_back(r.first_derived);
+  return step;
+}
 
-// Gives the attribute `a`, which the growth of lost group g derived first,
-// a stored fixpoint: closure_G({a}) with every sink, grown once as a group
-// of its own with no lines (unless `a` has one already or did not fit).
-// Every later growth that joins `a` takes it whole
-// (ZGrowth::grow_beside_fixpoint), so that when many lost groups enter one
-// long chain through one attribute, listing their lost lines walks the
-// chain once in all, not once per group. Its growth lies within g's
-// fixpoint, and each attribute gets at most one; the fixpoints share the
-// budget of stored closures.
+// Gives the first step S of lost group g's growth (see first_step) a stored
+// fixpoint: closure_G(S) with every sink, grown once as a group of its own
+// with no lines (unless S was tried before), and a node S -> {} in K that
+// says where it is. Every later growth whose closure under K fires that
+// node takes the fixpoint whole (ZGrowth::grow_beside_fixpoint), so that
+// when many lost groups enter one long chain through one step, listing
+// their lost lines walks the chain once in all, not once per group. S lies
+// in closure_G(X'), so its growth lies within g's fixpoint; the fixpoints
+// share the budget of stored closures.
 void add_fixpoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
-                  GrowthScratch& scratch, Id g, Id a) {
-  if (groups.fixpoint_of.empty()) groups.fixpoint_of.assign(inputs.on_left_side.size(), kNone);
-  if (groups.fixpoint_of[a] != kNone) return;
-  groups.fixpoint_of[a] = kNoFixpoint;
-  const Id w = add_group_without_lines(groups, a, false, inputs.meter);
+                  GrowthScratch& scratch, Id g, const GrowthResult& growth) {
+  const std::vector<Id> step = first_step(known, groups, growth, g, inputs.meter);
+  inputs.meter.charge(2 * step.size());
+  const auto tried = static_cast<Id>(groups.fixpoint_sets.size());
+  if (groups.fixpoint_table.key == 0) groups.fixpoint_table.key = inputs.options.hash_key;
+  if (find_or_add_set(groups.fixpoint_table, groups.fixpoint_sets, step.data(), step.data() + step.size()) != tried) {
+    return;
+  }
+  const Id w = add_group_without_lines(groups, step.data(), step.data() + step.size(), false, inputs.meter);
   const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, w, Goal::kReport, /*may_demand=*/false, g);
   const std::vector<Id> z = sorted_z(groups, scratch, r, inputs.meter);
   if (groups.memos.ids.size() + groups.fixpoints.ids.size() + z.size() > groups.memo_budget) return;
   inputs.meter.charge(z.size());
   groups.fixpoints.ids.insert(groups.fixpoints.ids.end(), z.begin(), z.end());
   groups.fixpoints.starts.push_back(static_cast<Id>(groups.fixpoints.ids.size()));
-  groups.fixpoint_of[a] = static_cast<Id>(groups.fixpoints.size() - 1);
   groups.fixpoint_score.push_back(0);
+  groups.fixpoint_of_group.resize(groups.grouping.keys.size(), kNone);
+  groups.fixpoint_of_group[w] = static_cast<Id>(groups.fixpoints.size() - 1);
+  const std::vector<Id> nothing;
+  const Id node = add_node(known.index, step.data(), step.data() + step.size(), nothing, nothing, kStoredGroup);
+  known.stored_groups.emplace_back(node, w);
 }
 
 // Whether a growth that missed its targets should leave a fixpoint for the
@@ -351,7 +377,7 @@ bool leaves_fixpoint(const GrowthInputs& inputs, const Groups& groups, const Gro
       add_waypoint(inputs, shortcuts, known, groups, scratch, top, r.first_derived);
     }
     if (stack.size() == 1 && leaves_fixpoint(inputs, groups, scratch, r)) {
-      add_fixpoint(inputs, shortcuts, known, groups, scratch, top, r.first_derived);
+      add_fixpoint(inputs, shortcuts, known, groups, scratch, top, r);
     }
     all_reached = all_reached && r.reached;
     stack.pop_back();
@@ -444,7 +470,7 @@ std::shared_ptr<const std::vector<Id>> lost_part(const Groups& groups, const Gro
     const GrowthResult r = grow_z(inputs, shortcuts, known, groups, scratch, g, Goal::kReport, /*may_demand=*/false, g);
     const auto z = lost_part(groups, scratch, r, g, parts, fixpoint_parts, meter);
     if (leaves_fixpoint(inputs, groups, scratch, r)) {
-      add_fixpoint(inputs, shortcuts, known, groups, scratch, g, r.first_derived);
+      add_fixpoint(inputs, shortcuts, known, groups, scratch, g, r);
     }
     for (const Id* i = groups.grouping.lines.begin(g); i != groups.grouping.lines.end(g); ++i) {
       meter.charge(1 + 2 * rhs.length(*i) + lhs.length(*i));

@@ -118,11 +118,14 @@ class ZGrowth {
       c_taken_ = 0;
       queue_next_ = 0;
       first_derived_ = kNone;
+      first_node_ = kNone;
+      last_fired_ = kNone;
       fixpoint_ = kNone;
       take_fixpoints_ = false;
       result = grow();
     }
     result.first_derived = first_derived_;
+    result.first_node = first_node_;
     return result;
   }
 
@@ -163,6 +166,8 @@ class ZGrowth {
   std::size_t c_taken_ = 0;        // members of C whose schemas are queued
   std::size_t queue_next_ = 0;     // the next schema of the queue to visit
   Id first_derived_ = kNone;       // the first attribute on a left side joined beyond X'
+  Id first_node_ = kNone;          // the node that joined it
+  Id last_fired_ = kNone;          // the node whose right side Z is joining, if any
   Id fixpoint_ = kNone;            // a stored fixpoint Z reached, which it then takes whole
   bool take_fixpoints_ = true;     // Z takes a stored fixpoint whole when it reaches one
   bool out_of_credit_ = false;     // going on beside a fixpoint cost more than its credit
@@ -206,14 +211,10 @@ bool ZGrowth::targets_in_memo(Id memo) {
 // Z's hook for an attribute joined: counts targets and, once schemas are
 // counted, requeues the schemas whose T grew. Returns whether to stop.
 bool ZGrowth::joined(Id a) {
-  if (take_fixpoints_ && !groups_.fixpoint_of.empty() && groups_.fixpoint_of[a] < groups_.fixpoints.size() &&
-      groups_.fixpoint_score[groups_.fixpoint_of[a]] > -2) {
-    fixpoint_ = groups_.fixpoint_of[a];
-    return true;  // the growth goes on beside the fixpoint (grow_beside_fixpoint)
-  }
   if (scratch_.in_target.contains(a)) --missing_;
   if (first_derived_ == kNone && inputs_.on_left_side[a] && !std::binary_search(x_begin_, x_end_, a)) {
     first_derived_ = a;
+    first_node_ = last_fired_;
   }
   if (counting_schemas_ && !scratch_.c.reached.contains(a)) {
     // C has not taken a yet: its schemas are looked at again when it does.
@@ -230,10 +231,19 @@ bool ZGrowth::joined(Id a) {
   return stop_at_targets_ && missing_ == 0;
 }
 
-// Z's hook for a node fired: a stored group closure may settle the targets.
+// Z's hook for a node fired: a stored group closure may settle the targets,
+// and a stored fixpoint is taken whole (grow_beside_fixpoint).
 bool ZGrowth::fired(Id node) {
+  last_fired_ = node;
   const Id h = group_of_node(known_, node);
-  if (h == kNone || h == g_ || !stop_at_targets_) return false;
+  if (h == kNone || h == g_) return false;
+  if (h < groups_.fixpoint_of_group.size() && groups_.fixpoint_of_group[h] != kNone) {
+    const Id f = groups_.fixpoint_of_group[h];
+    if (!take_fixpoints_ || groups_.fixpoint_score[f] <= -2) return false;
+    fixpoint_ = f;
+    return true;
+  }
+  if (!stop_at_targets_) return false;
   return found_in_memo_ = targets_in_memo(groups_.memo[h]);
 }
 
@@ -363,6 +373,7 @@ bool ZGrowth::visit_schema(Id j, Hooks& z_hooks) {
     // and it watches an attribute this run has taken up, so it never fires here.
     fit_closure(known_.index, s.z);
   }
+  last_fired_ = kNone;  // what follows joins through no node
   for (Id a : s.gained) {
     if (join_attribute(s.z, a, z_hooks)) return true;
   }
