@@ -67,6 +67,16 @@
 //     growth steps aside: that group is grown to its fixpoint and stored,
 //     and the growth starts again (each group is stored at most once, so at
 //     most one restart per group).
+//     When every lost line is listed (the verdict stops at the first), a
+//     lost group whose Z grew long also leaves a fixpoint: the first step S
+//     of its growth (what the node that derived its first attribute gave)
+//     is grown once to closure_G(S), every sink joined, and K gets a node
+//     S -> {} for it. A later closure under K that fires that node takes
+//     the fixpoint whole and goes on beside it, visiting only schemas that
+//     hold an attribute outside it (z_growth.h), so thousands of lost
+//     groups that enter one long chain through one step walk it once in
+//     all. That runs on credit: past a few units per member of the
+//     fixpoint, the growth starts again without it.
 //  6. Attributes on no left side ("sinks") are joined to a closure only when
 //     they are targets, so a wide right side such as H -> H1..Hw costs its
 //     width once, not once per growth that reaches H.
