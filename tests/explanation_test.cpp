@@ -72,17 +72,27 @@ TEST(ExplainLostTest, TextbookCases) {
   for (const auto& c : cases) EXPECT_EQ(lost_text(c.input), c.lost) << c.name;
 }
 
-// Groups E_j -> A0, E_j -> T that enter one chain A0 -> A1 -> ... through left
-// sides of their own, each losing T.
-std::string entries_into_chain(int links, int entries) {
+namespace {
+
+// Groups that enter one chain through left sides of their own, each losing
+// T: E_j -> A0 (schema {E_j, A0}) into A0 -> A1 -> ... (schemas {A_i, A_i+1}),
+// or, with `pairs`, E_j -> A0,B0 ({E_j, A0, B0}) into A_i,B_i -> A_i+1,B_i+1
+// ({A_i, B_i, A_i+1, B_i+1}), where no attribute alone leads anywhere.
+std::string entries_into_chain(int links, int entries, bool pairs = false) {
+  const auto a = [](int i) { return "A" + std::to_string(i); };
+  const auto b = [](int i) { return ",B" + std::to_string(i); };
   std::string text;
-  for (int i = 0; i < links; ++i) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
-  for (int j = 0; j < entries; ++j) text += "E" + std::to_string(j) + ",A0\n";
+  for (int i = 0; i < links; ++i) text += a(i) + (pairs ? b(i) : "") + "," + a(i + 1) + (pairs ? b(i + 1) : "") + "\n";
+  for (int j = 0; j < entries; ++j) text += "E" + std::to_string(j) + ",A0" + (pairs ? b(0) : "") + "\n";
   text += "T,U\n\n";
-  for (int i = 0; i < links; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
-  for (int j = 0; j < entries; ++j) text += "E" + std::to_string(j) + "->A0\nE" + std::to_string(j) + "->T\n";
+  for (int i = 0; i < links; ++i) text += a(i) + (pairs ? b(i) : "") + "->" + a(i + 1) + (pairs ? b(i + 1) : "") + "\n";
+  for (int j = 0; j < entries; ++j) {
+    text += "E" + std::to_string(j) + "->A0" + (pairs ? b(0) : "") + "\nE" + std::to_string(j) + "->T\n";
+  }
   return text;
 }
+
+}  // namespace
 
 // Many groups enter one long chain, each through a left side of its own, and
 // each loses a line: every lost line, by either path, holds the chain
@@ -112,6 +122,33 @@ TEST(ExplainLostTest, GroupsThatEnterOneChainShareOneCopyOfIt) {
           << c.name << ": line " << l.index;  // E_j and the chain
       EXPECT_EQ(missing_of(*l.reached_part, input.lhs, input.rhs, l.index).size(), 1u) << c.name;  // T
     }
+  }
+}
+
+// The same shapes, larger: the verdict stops at the first lost group, the
+// list needs all of them. Each group's growth walks the chain to show what
+// it misses, unless it takes the chain's stored closure whole, so listing
+// them must cost a few times the verdict, not a chain per group (400 groups
+// times 400 links). Through pairs, the closure to take is that of the pair
+// the entries' lines give, not of an attribute.
+TEST(ExplainLostTest, GroupsThatEnterOneChainWalkItOnceInAll) {
+  constexpr int kLinks = 400;
+  constexpr int kEntries = 400;
+  for (const bool pairs : {false, true}) {
+    const ParsedInput input = parse_text(entries_into_chain(kLinks, kEntries, pairs));
+    const std::size_t n = input.names.size();
+    EngineOptions accelerated;
+    accelerated.plain_share = 0;
+    EngineWork verdict;
+    EngineWork list;
+    EXPECT_FALSE(preserves(n, input.schemas, input.lhs, input.rhs, accelerated, &verdict));
+    const std::vector<LostDependency> lost =
+        lost_dependencies(n, input.schemas, input.lhs, input.rhs, accelerated, &list);
+    ASSERT_EQ(lost.size(), static_cast<std::size_t>(kEntries)) << "pairs " << pairs;
+    EXPECT_EQ(reached_of(*lost.back().reached_part, input.lhs, lost.back().index).size(),
+              static_cast<std::size_t>((pairs ? 2 : 1) * (kLinks + 1) + 1))
+        << "pairs " << pairs;
+    EXPECT_LE(list.accelerated, 10 * verdict.accelerated) << "pairs " << pairs << ", verdict " << verdict.accelerated;
   }
 }
 
@@ -323,26 +360,4 @@ TEST(ExplainDependencyTest, StopsAtMaxRows) {
   EXPECT_EQ(whole.rows.size(), 5u);
   EXPECT_EQ(whole.passes, 3u);
   EXPECT_TRUE(whole.preserved);
-}
-
-// The same shape, larger: the verdict stops at the first lost group, the
-// list needs all of them. Each group's growth walks the chain to show what
-// it misses, unless it takes the chain's stored closure whole, so listing
-// them must cost a few times the verdict, not a chain per group (400 groups
-// times 400 links).
-TEST(ExplainLostTest, GroupsThatEnterOneChainWalkItOnceInAll) {
-  constexpr int kLinks = 400;
-  constexpr int kEntries = 400;
-  const ParsedInput input = parse_text(entries_into_chain(kLinks, kEntries));
-  const std::size_t n = input.names.size();
-  EngineOptions accelerated;
-  accelerated.plain_share = 0;
-  EngineWork verdict;
-  EngineWork list;
-  EXPECT_FALSE(preserves(n, input.schemas, input.lhs, input.rhs, accelerated, &verdict));
-  const std::vector<LostDependency> lost = lost_dependencies(n, input.schemas, input.lhs, input.rhs, accelerated, &list);
-  ASSERT_EQ(lost.size(), static_cast<std::size_t>(kEntries));
-  EXPECT_EQ(reached_of(*lost.back().reached_part, input.lhs, lost.back().index).size(),
-            static_cast<std::size_t>(kLinks + 2));
-  EXPECT_LE(list.accelerated, 10 * verdict.accelerated) << "verdict " << verdict.accelerated;
 }
