@@ -59,6 +59,7 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.narrow_schema = 2;
     options.few_schemas = pick % 3;
     options.pair_scan_limit = pick % 2;
+    options.remember_test_after = pick % 4;
     options.edge_fanout = pick % 3;
     options.group_fanout = pick % 3;
     options.learn_budget_per_id = 0;

@@ -314,10 +314,44 @@ void put_off_line(PutOffSets& put_off, std::size_t attribute_count, Id line, con
   put_off.set_of_line.push_back(set);
 }
 
+// The sets X u Y whose schema test was costly, each with its answer: the
+// lines that share one (a line listed thousands of times, say, whose
+// attributes are in thousands of wide schemas) pay for that test once, as
+// growths are paid once per group of lines.
+struct TestedSets {
+  IdSetTable table;
+  IdLists sets;
+  std::vector<Id> holder;  // per set: a schema that holds it, or kNone
+};
+
+// Returns a schema holding [first, last), or kNone, as schema_holding does
+// (with its put-off walk in `rest`), looked up first among the sets whose
+// test was costly, and kept there when this one's test was.
+Id holder_remembered(SchemaIndex& index, TestedSets& tested, const Id* first, const Id* last, PairWalk* rest) {
+  if (tested.table.count != 0) {
+    index.meter.charge(2 * static_cast<std::size_t>(last - first));
+    const Id known = find_set(tested.table, tested.sets, first, last);
+    if (known != kNone) {
+      *rest = PairWalk{};
+      return tested.holder[known];
+    }
+  }
+  const std::uint64_t before = index.meter.used();
+  const Id holder = schema_holding(index, first, last, index.pair_scan_limit, rest);
+  if (rest->at == rest->end && index.meter.used() - before > index.remember_test_after) {
+    index.meter.charge(2 * static_cast<std::size_t>(last - first));
+    if (tested.table.key == 0) tested.table.key = index.hash_key;
+    find_or_add_set(tested.table, tested.sets, first, last);
+    tested.holder.push_back(holder);
+  }
+  return holder;
+}
+
 }  // namespace
 
 std::vector<Id> lines_needing_closure(SchemaIndex& schema_index, const IdLists& lhs, const IdLists& rhs,
                                       std::vector<char>& embedded) {
+  TestedSets tested;
   std::vector<char> needs_closure(lhs.size(), 0);
   std::vector<Id> both_sides;
   PutOffSets put_off;
@@ -341,7 +375,7 @@ std::vector<Id> lines_needing_closure(SchemaIndex& schema_index, const IdLists& 
     if (i < schema_index.schemas.size() && schema_holds(schema_index.schemas, i, first, last)) {
       last_holder = static_cast<Id>(i);
     } else if (last_holder == kNone || !schema_holds(schema_index.schemas, last_holder, first, last)) {
-      const Id holder = schema_holding(schema_index, first, last, schema_index.pair_scan_limit, &rest);
+      const Id holder = holder_remembered(schema_index, tested, first, last, &rest);
       // A put-off line leaves the last holder as it was.
       if (rest.at == rest.end) last_holder = holder;
     }

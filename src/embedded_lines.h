@@ -23,6 +23,7 @@ struct SchemaIndex {
   std::size_t narrow_schema;  // schemas of at most this width enter the pair index
   std::size_t few_schemas;    // an attribute in at most this many schemas has them scanned
   std::size_t pair_scan_limit;  // entries of a pair's list walked per set before it is put off
+  std::size_t remember_test_after;  // a set whose test cost more units keeps its answer
   std::uint64_t hash_key;       // of the table of put-off sets
   WorkMeter& meter;
   IdLists by_attribute;  // attribute -> schemas holding it; built on first use
@@ -43,6 +44,7 @@ struct SchemaIndex {
         narrow_schema(options.narrow_schema),
         few_schemas(options.few_schemas),
         pair_scan_limit(options.pair_scan_limit),
+        remember_test_after(options.remember_test_after),
         hash_key(options.hash_key),
         meter(m) {}
 };

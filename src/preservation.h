@@ -62,6 +62,10 @@ struct EngineOptions {
   // subsets of each narrow schema, or by finishing their walks, whichever
   // costs less.
   std::size_t pair_scan_limit = 8;
+  // A set X u Y whose schema test cost more than remember_test_after units
+  // keeps its answer, so that the lines with the same X u Y (a line listed
+  // many times, say) do not test the schemas again.
+  std::size_t remember_test_after = 64;
   // Left-side attributes in more nodes (edge_fanout) or groups
   // (group_fanout) than this are not followed by those shortcuts.
   std::size_t edge_fanout = 64;

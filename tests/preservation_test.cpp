@@ -48,6 +48,7 @@ EngineOptions tiny_limits() {
   options.narrow_schema = 2;
   options.few_schemas = 1;
   options.pair_scan_limit = 0;
+  options.remember_test_after = 0;
   options.edge_fanout = 1;
   options.group_fanout = 1;
   options.learn_budget_per_id = 0;
@@ -463,6 +464,24 @@ std::string hubs_on_every_link_input(int n) {
   return text;
 }
 
+// H and G each in n schemas of width 9 (too wide for the pair index),
+// never together, H -> X -> G known through {H, X} and {X, G}, and n copies
+// of H -> G: each copy's schema test scans the n schemas of H unless the
+// first one's answer is kept.
+std::string repeated_line_over_hot_attributes_input(int n) {
+  std::string text;
+  for (const char* hot : {"H", "G"}) {
+    for (int k = 0; k < n; ++k) {
+      text += hot;
+      for (int m = 0; m < 8; ++m) text += ",u" + std::to_string((k + 7 * m) % 64);
+      text += "\n";
+    }
+  }
+  text += "H,X\nX,G\n\nH->X\nX->G\n";
+  for (int k = 0; k < n; ++k) text += "H->G\n";
+  return text;
+}
+
 // A ring R0 -> R1 -> ... -> R79 -> R0 known link by link, and n groups
 // {Rx, Ry, Rz} -> S_j, each S_j a sink known only from R(x-1): every
 // closure walks half the ring and so reaches the left sides of hundreds of
@@ -510,7 +529,8 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
   const Case cases[] = {{"derived chain", derived_chain_input, 40},
                         {"entries into one chain", entries_into_one_chain_input, 40},
                         {"hubs on every link", hubs_on_every_link_input, 40},
-                        {"groups round a ring", groups_round_a_ring_input, 300}};
+                        {"groups round a ring", groups_round_a_ring_input, 300},
+                        {"a line repeated over hot attributes", repeated_line_over_hot_attributes_input, 40}};
   for (const Case& c : cases) {
     for (int n : {500, 4000}) {
       const ParsedInput input = parse_text(c.input(n));
@@ -518,7 +538,9 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
       for (std::size_t o = 0; o < 2; ++o) {
         EngineWork work;
         EXPECT_TRUE(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, kOptionSets[o], &work));
-        EXPECT_EQ(work.winner, Winner::kAccelerated) << c.name << ", " << kOptionNames[o] << ", n = " << n;
+        // Or the plain path answered within its head start, before the race.
+        EXPECT_TRUE(work.winner == Winner::kAccelerated || work.accelerated == 0)
+            << c.name << ", " << kOptionNames[o] << ", n = " << n;
         EXPECT_LE(work.total(), c.units_per_id * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
       }
     }
