@@ -64,8 +64,10 @@ struct EngineOptions {
   std::size_t pair_scan_limit = 8;
   // A set X u Y whose schema test cost more than remember_test_after units
   // keeps its answer, so that the lines with the same X u Y (a line listed
-  // many times, say) do not test the schemas again.
-  std::size_t remember_test_after = 64;
+  // many times, say) do not test the schemas again. Above the 65 units of a
+  // pair-index search: on grid, where nearly every line makes one, keeping
+  // them all cost a table entry per line and 8 % more work.
+  std::size_t remember_test_after = 256;
   // Left-side attributes in more nodes (edge_fanout) or groups
   // (group_fanout) than this are not followed by those shortcuts.
   std::size_t edge_fanout = 64;
