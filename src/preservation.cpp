@@ -247,13 +247,6 @@ struct TestSetup {
   return known;
 }
 
-// Gives the attribute `a`, which the growth of group g derived first, a
-// group of its own, X' = {a} with no lines, and grows it towards g's targets
-// and stores it (unless `a` has one already). Every later closure that
-// joins `a` fires its node and looks its targets up in what it stored: when
-// many groups enter one long chain through one attribute, each pays for the
-// chain once in all, not once per group. Its closure lies within g's, so
-// it costs at most what g's growth cost.
 // Adds a group X' = [begin, end) (ascending) with no lines, done (it has
 // none to report), and returns its number.
 Id add_group_without_lines(Groups& groups, const Id* begin, const Id* end, bool reusable, WorkMeter& meter) {
@@ -270,6 +263,13 @@ Id add_group_without_lines(Groups& groups, const Id* begin, const Id* end, bool 
   return w;
 }
 
+// Gives the attribute `a`, which the growth of group g derived first, a
+// group of its own, X' = {a} with no lines, and grows it towards g's targets
+// and stores it (unless `a` has one already). Every later closure that
+// joins `a` fires its node and looks its targets up in what it stored: when
+// many groups enter one long chain through one attribute, each pays for the
+// chain once in all, not once per group. Its closure lies within g's, so
+// it costs at most what g's growth cost.
 void add_waypoint(const GrowthInputs& inputs, ComponentShortcuts& shortcuts, KnownIndex& known, Groups& groups,
                   GrowthScratch& scratch, Id g, Id a) {
   if (groups.waypoint_of.empty()) groups.waypoint_of.assign(inputs.on_left_side.size(), kNone);

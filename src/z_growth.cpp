@@ -440,7 +440,7 @@ GrowthResult ZGrowth::grow() {
 }
 
 // Z's hooks stopped the growth: at its targets (in Z or in a stored
-// closure), or at an attribute with a stored fixpoint.
+// closure), or at the node of a stored fixpoint.
 GrowthResult ZGrowth::stopped(GrowthResult result) {
   if (fixpoint_ != kNone) return grow_beside_fixpoint(result);
   result.reached = missing_ == 0 || found_in_memo_;
@@ -470,9 +470,9 @@ bool ZGrowth::add_beside(Id a) {
   return s.in_target.contains(a);
 }
 
-// Z joined an attribute `a` whose whole closure W = closure_G({a}) is
-// stored, every sink in it: closure_G(X') holds W, so Z goes on as W plus
-// what it held beside W. W is closed under the steps, so a schema gains
+// Z fired the node S -> {} of a stored fixpoint W = closure_G(S), every
+// sink in it: S lies in Z, so closure_G(X') holds W, and Z goes on as W
+// plus what it held beside W. W is closed under the steps, so a schema gains
 // only when it holds an attribute beside W (its T then differs from its
 // part of W): those schemas are visited, with T = Rj & Z gaining what
 // closure_F(T) reaches in Rj, again each time the part beside W grows
@@ -481,7 +481,8 @@ bool ZGrowth::add_beside(Id a) {
 // beside it, not for the chain. But its steps find their gains without C
 // (closure_F(X') is what walking the chain would cost), so they may run
 // whole closures under F: past its credit, fixpoint_credit units per member
-// of W (and 32 more), it gives up (out_of_credit_), and the growth starts again without.
+// of W (and 32 more), it gives up (out_of_credit_), and the growth starts
+// again without fixpoints.
 GrowthResult ZGrowth::grow_beside_fixpoint(GrowthResult result) {
   GrowthScratch& s = scratch_;
   const std::size_t width = groups_.fixpoints.length(fixpoint_);

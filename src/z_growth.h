@@ -32,8 +32,8 @@ struct GrowthResult {
   bool z_grown = false;   // the scratch's Z is this growth's (not settled by words alone)
   Id first_derived = kNone;  // the first attribute on a left side that Z joined beyond X'
   Id first_node = kNone;     // the node of K that joined first_derived, if a node did
-  // When Z reached an attribute with a stored fixpoint (Groups::fixpoints):
-  // its entry, and then Z is that fixpoint and the scratch's `beside` (see
+  // When Z fired the node of a stored fixpoint (Groups::fixpoints): its
+  // entry, and then Z is that fixpoint and the scratch's `beside` (see
   // ZGrowth::grow_beside_fixpoint), not the scratch's Z.
   Id fixpoint = kNone;
 };
