@@ -17,6 +17,10 @@ are run the same way, at two sizes eight times apart; for the two families that
 lose many dependencies, the explanation program (--explain) also times the list
 of lost dependencies against the verdict in one process.
 
+With --plain, every input is also run by the plain program (bench/plain_main.cpp,
+the textbook Z-growth alone, same output), against which fdpreserve's time is
+given: the engine's aim is never to be more than twice as slow as it.
+
 Wall time is taken here around the whole child process, start-up included.
 Peak memory comes from GNU time's %M on the warm-up run: a child started by
 Python itself would report Python's own resident size as a lower bound.
@@ -234,10 +238,11 @@ def split_verdict(data):
     return data[:cut + 2], data[cut + 2:].decode("utf-8", "replace")
 
 
-def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir, tool_timeout=None):
+def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir, tool_timeout=None, plain=None):
     """Runs one workload; returns a dict of results and check outcomes. When
     fdpreserve runs past `tool_timeout` seconds once, it is not run again:
-    its time is given as that lower bound and nothing else of it is known."""
+    its time is given as that lower bound and nothing else of it is known.
+    With `plain`, the plain program is timed too (see measure_plain)."""
     tool_out = os.path.join(out_dir, "tool.out")
     floor_out = os.path.join(out_dir, "floor.out")
     if tool_timeout is not None and time_once(tool, w.path, tool_out, timeout=tool_timeout) is None:
@@ -269,6 +274,8 @@ def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir, tool_timeo
         floor_runs.append(time_once(floor, w.path, floor_out))
     res["tool_s"] = statistics.median(tool_runs)
     res["floor_s"] = statistics.median(floor_runs)
+    if plain:
+        res.update(measure_plain(plain, w.path, repeats, res["tool_s"], tool_bytes, out_dir))
     if w.reference:
         ref_out = os.path.join(out_dir, "reference.out")
         r = time_once(reference, w.path, ref_out, timeout=ref_timeout)
@@ -276,10 +283,27 @@ def measure(w, tool, floor, reference, repeats, ref_timeout, out_dir, tool_timeo
         if r is not None:
             with open(ref_out, "rb") as f:
                 res["ref_same"] = f.read() == tool_bytes
-    for p in (tool_out, floor_out, os.path.join(out_dir, "reference.out")):
+    for p in (tool_out, floor_out, os.path.join(out_dir, "reference.out"), os.path.join(out_dir, "plain.out")):
         if os.path.exists(p):
             os.remove(p)
     return res
+
+
+def measure_plain(plain, path, repeats, tool_s, tool_bytes, out_dir):
+    """Times the plain program (bench/plain_main.cpp) on `path`: the median of
+    `repeats` runs, or, when its first run goes past twice fdpreserve's
+    median `tool_s` plus a second, only that the limit was passed (the tool
+    is then under half its time, which is all the table needs). Its whole
+    output must equal fdpreserve's `tool_bytes`."""
+    plain_out = os.path.join(out_dir, "plain.out")
+    limit = 2 * tool_s + 1
+    first = time_once(plain, path, plain_out, timeout=limit)
+    if first is None:
+        return {"plain_s": None, "plain_limit_s": limit}
+    with open(plain_out, "rb") as f:
+        same = f.read() == tool_bytes
+    runs = [first] + [time_once(plain, path, plain_out) for _ in range(max(0, repeats - 1))]
+    return {"plain_s": statistics.median(runs), "plain_limit_s": limit, "plain_same": same}
 
 
 def measure_explanation(explain, path, repeats, timeout):
@@ -331,7 +355,7 @@ def measure_work(counter, path, timeout):
     plain = int(values["plain_alone"]) if values.get("plain_finished") == "1" else None
     return {"work": engine, "work_per_byte": engine / size, "plain_work": plain,
             "plain_limit": int(values["plain_alone"]), "winner": values.get("winner", "?"),
-            "first_allowance": int(values.get("first_allowance", 0))}
+            "first_allowance": int(values.get("first_allowance", 0)), "bound": int(values.get("bound", 0))}
 
 
 def fmt_time(s):
@@ -384,9 +408,17 @@ def summarise(rows):
             if key in rs[0]:
                 s[key] = statistics.median(r[key] for r in rs)
         s["timed_out"] = any(r.get("timed_out") for r in rs)
-        for key in ("work", "work_per_byte", "plain_work", "plain_limit", "winner", "first_allowance"):
+        for key in ("work", "work_per_byte", "plain_work", "plain_limit", "winner", "first_allowance", "bound"):
             if key in rs[0]:  # one run: the counts do not vary
                 s[key] = rs[0][key]
+        if all("plain_limit_s" in r for r in rs):
+            # Past its limit on any seed, the plain program counts as past
+            # the least of the limits.
+            stopped = [r["plain_limit_s"] for r in rs if r["plain_s"] is None]
+            s["plain_s"] = None if stopped else statistics.median(r["plain_s"] for r in rs)
+            s["plain_ratio"] = (max(r["tool_s"] / r["plain_limit_s"] for r in rs) if stopped else
+                                statistics.median(r["tool_s"] / r["plain_s"] for r in rs))
+            s["plain_same"] = all(r.get("plain_same", True) for r in rs)
         if w0.reference:
             s["ref_s"] = rs[0].get("ref_s")
             s["ref_same"] = rs[0].get("ref_same")
@@ -569,8 +601,8 @@ def weak_table(summaries, weak_plan, quick):
             if large["plain_work"] is None:
                 versus = f"< {large['work'] / large['plain_limit']:.2f} (plain stopped)"
             else:
-                # The engine's stated bound: twice the plain work plus its first allowance.
-                bound = 2 * large["plain_work"] + large.get("first_allowance", 0)
+                # The engine's stated bound on this input (engine_work_bound).
+                bound = large["bound"]
                 versus = f"{large['work'] / max(1, large['plain_work']):.2f} ({large['work'] / bound:.2f} of the bound)"
             work = f"{small['work_per_byte']:.1f} | {large['work_per_byte']:.1f} | {versus} | "
         lines.append(
@@ -579,6 +611,28 @@ def weak_table(summaries, weak_plan, quick):
             f"{fmt_time(large['floor_s'])} | {exponent_cell} | {above[1]}{fmt_ratio(large['wall_ratio'])} | "
             f"{memory} | {peak} | {fmt_mib(large['floor_kib'])} | "
             f"{work}{' / '.join(large['verdicts'])}{'' if checks_ok else ' (CHECKS FAILED)'} | {met_text} |")
+    return lines, met_all
+
+
+def plain_table(summaries, quick):
+    """fdpreserve against the plain program on every input that ran both:
+    whole processes, start-up, reading and echo included. Target: at most
+    twice the plain program's time."""
+    lines = ["| input | lines | fdpreserve | plain program | fdpreserve ÷ plain | same output | met |",
+             "|---|---:|---:|---:|---:|---|---|"]
+    met_all = []
+    for s in summaries:
+        if "plain_ratio" not in s:
+            continue
+        if s["plain_s"] is None:
+            plain, ratio = "> " + fmt_time(s["tool_s"] / s["plain_ratio"]), "< " + f"{s['plain_ratio']:.2f}"
+        else:
+            plain, ratio = fmt_time(s["plain_s"]), f"{s['plain_ratio']:.2f}"
+        met = s["plain_ratio"] <= 2
+        if not quick:
+            met_all.append((s["name"], "≤ 2× the plain program", met))
+        lines.append(f"| {s['name']} | {s['lines']:,} | {fmt_time(s['tool_s'])} | {plain} | {ratio} | "
+                     f"{'yes' if s['plain_same'] else 'NO'} | {'–' if quick else 'yes' if met else 'no'} |")
     return lines, met_all
 
 
@@ -661,6 +715,8 @@ def main():
     ap.add_argument("--hard-gen", help="generator of the structured worst cases (gen_hard.py); none: no such table")
     ap.add_argument("--weak-gen", help="generator of the inputs past each shortcut (gen_weak.py); none: no such table")
     ap.add_argument("--explain", help="the explanation program (fdpreserve_explain), for the explanation families")
+    ap.add_argument("--plain", help="the plain program (fdpreserve_plain), timed against fdpreserve on every "
+                    "input; none: no such table")
     ap.add_argument("--families", help="only these families of gen_weak.py (comma-separated)")
     ap.add_argument("--tool-timeout", type=float, default=120.0,
                     help="seconds after which fdpreserve is stopped on the inputs past the shortcuts (default 120)")
@@ -751,7 +807,7 @@ def main():
         label = w.name + (f" (seed {w.seed})" if w.seed is not None else "")
         print(f"[{i}/{len(workloads)}] {label}", file=sys.stderr, flush=True)
         res = measure(w, a.tool, a.floor, a.reference, a.repeats, a.ref_timeout, out_dir,
-                      a.tool_timeout if w.group == "weak" else None)
+                      a.tool_timeout if w.group == "weak" else None, a.plain)
         if res.get("timed_out"):
             print(f"    fdpreserve ran past {a.tool_timeout:g} s; not run again", file=sys.stderr, flush=True)
             rows.append((w, res))
@@ -812,7 +868,17 @@ def main():
         weak_lines += ["", "#### The same families against the reference engine", "",
                        "Sizes small enough for the reference program (bench/reference_main.cpp); its whole "
                        "output must equal fdpreserve's.", ""] + weak_reference_table(summaries, a.ref_timeout)
-    goals = floor_met + ref_met + hard_met + weak_met
+    plain_lines, plain_met = [], []
+    if a.plain:
+        table, plain_met = plain_table(summaries, a.quick)
+        plain_lines = ["", "### fdpreserve against the plain program", "",
+                       "bench/plain_main.cpp does the tool's job with the plain Z-growth alone (per distinct "
+                       "left side, one resumable closure per schema): the textbook program. Whole processes, "
+                       "reading and echo included; medians over the same runs as above. When its first run "
+                       "goes past twice fdpreserve's time plus a second it is stopped, and the ratio is an "
+                       "upper bound. Its whole output must equal fdpreserve's. Target: at most twice the "
+                       "plain program's time.", ""] + table
+    goals = floor_met + ref_met + hard_met + weak_met + plain_met
     missed = [f"{name} ({goal})" for name, goal, ok in goals if not ok]
     summary = []
     if goals:
@@ -821,13 +887,14 @@ def main():
     if "main" not in sets:
         floor_lines, ref_lines, ref_table = [], [], []
         header = header[:1]
-    text = "\n".join(header + floor_lines + ref_lines + ref_table + hard_lines + weak_lines + summary) + "\n"
+    text = "\n".join(header + floor_lines + ref_lines + ref_table + hard_lines + weak_lines + plain_lines +
+                     summary) + "\n"
     print(text)
     with open(os.path.join(results_dir, "results.md"), "w") as f:
         f.write(text)
     if weak_plan:
         with open(os.path.join(results_dir, "weak.md"), "w") as f:
-            f.write("\n".join(header[:1] + weak_lines + summary) + "\n")
+            f.write("\n".join(header[:1] + weak_lines + plain_lines + summary) + "\n")
     with open(os.path.join(results_dir, "time_vs_deps.dat"), "w") as f:
         f.write("# columns: family dependencies fdpreserve_s floor_s (medians)\n")
         family = None
@@ -849,7 +916,8 @@ def main():
     with open(os.path.join(results_dir, "results.json"), "w") as f:
         json.dump(summaries, f, indent=1)
     failed = [s["name"] for s in summaries if not s.get("timed_out") and
-              (not s["verdict_ok"] or not s["echo_ok"] or s.get("ref_same") is False)]
+              (not s["verdict_ok"] or not s["echo_ok"] or s.get("ref_same") is False or
+               s.get("plain_same") is False)]
     timed_out = [s["name"] for s in summaries if s.get("timed_out")]
     if timed_out:
         print("fdpreserve ran past the timeout: " + ", ".join(timed_out), file=sys.stderr)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Benchmark of fdpreserve: builds the tool and the reference program in Release
-# mode and the echo-only floor, runs all three on generated and real workloads
-# (bench/bench.py), prints Markdown tables and draws the log-log charts. The
-# structured worst cases come from the shared gen_hard.py.
+# Benchmark of fdpreserve: builds the tool, the reference program and the plain
+# program (the textbook Z-growth alone) in Release mode and the echo-only
+# floor, runs them on generated and real workloads (bench/bench.py), prints
+# Markdown tables and draws the log-log charts. The structured worst cases
+# come from the shared gen_hard.py.
 #
 #   bench/run.sh            full run (about 20 minutes on 2 cores); writes the
 #                           table and chart to bench/results/
@@ -70,7 +71,7 @@ have_gnuplot=1
 ensure gnuplot gnuplot-nox || have_gnuplot=0
 
 echo "== building in ${build}" >&2
-bench_build fdpreserve fdpreserve_reference fdpreserve_explain fdpreserve_work
+bench_build fdpreserve fdpreserve_reference fdpreserve_explain fdpreserve_work fdpreserve_plain
 bench_build_floor
 
 if [[ "${quick}" == 1 ]]; then
@@ -85,7 +86,7 @@ python3 "${root}/bench/bench.py" \
   --floor "${build}/floor" \
   --gen "${gen}" --hard-gen "${hard_gen}" --data "${data}" --worked "${root}/examples/worked.txt" \
   --weak-gen "${root}/bench/gen_weak.py" --explain "${build}/bench/fdpreserve_explain" \
-  --work-counter "${build}/bench/fdpreserve_work" \
+  --work-counter "${build}/bench/fdpreserve_work" --plain "${build}/bench/fdpreserve_plain" \
   --work "${work}" "${driver_args[@]}" || status=$?
 
 results="${work}/results"

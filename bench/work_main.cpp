@@ -1,7 +1,7 @@
 // fdpreserve_work INPUT: the deterministic work of the engine on an input,
 // and that of the plain Z-growth alone on the same input, in the engine's
-// work units, with the engine's first allowance (its bound is twice the
-// plain work plus that); prints one line of key-value pairs. The plain
+// work units, with the engine's first allowance and its bound on that input
+// (engine_work_bound of the plain work); prints one line of key-value pairs. The plain
 // growth stops at a limit past the engine's work (plain_finished 0 then).
 #include <algorithm>
 #include <cstdint>
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   std::cout << "bytes " << size << " input_ids " << input_ids << " first_allowance " << first_allowance << " preserved " << preserved << " engine " << work.total() << " accelerated "
             << work.accelerated << " plain_in_engine " << work.plain.total() << " rounds " << work.rounds
             << " winner " << (work.winner == Winner::kPlain ? "plain" : "accelerated") << " plain_alone "
-            << plain.work().total() << " plain_finished " << (status != PlainStatus::kPaused) << "\n";
+            << plain.work().total() << " plain_finished " << (status != PlainStatus::kPaused) << " bound "
+            << engine_work_bound(options, input_ids, plain.work().total()) << "\n";
   return 0;
 }

@@ -146,8 +146,16 @@ void build_shortcuts(ComponentShortcuts& shortcuts, KnownIndex& known, const IdL
   shortcuts.memo_budget = budget;
   shortcuts.edge_fanout = edge_fanout;
   shortcuts.first_epoch = first_epoch;
+  // The build charges 6 to 8 times the index's size (measured on the
+  // benchmark shapes: the graph of left sides, two tables of left sides and
+  // two component passes). Compared with that size alone, the components
+  // were built when the steps had cost a seventh of building them, and on
+  // inputs where they save nothing (wideschema, hub 1) the build took about
+  // a third of the engine's time.
+  constexpr std::uint64_t kBuildUnitsPerIndexId = 8;
   shortcuts.components_cost =
-      components_after * (index.attribute_count + index.size() + index.lhs.ids.size() + index.rhs.ids.size());
+      components_after * kBuildUnitsPerIndexId *
+      (index.attribute_count + index.size() + index.lhs.ids.size() + index.rhs.ids.size());
   components_ready(shortcuts, index, meter);
 }
 
