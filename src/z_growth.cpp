@@ -109,23 +109,15 @@ class ZGrowth {
   // Runs the growth: steps 3 to 6 of the overview in preservation.cpp.
   GrowthResult run() {
     GrowthResult result = grow();
-    if (out_of_credit_) {
+    if (now_.out_of_credit) {
       // Going on beside a stored fixpoint cost more than its credit: the
       // growth starts again and joins that fixpoint's members one by one.
-      missing_ = 0;
-      counting_schemas_ = false;
-      found_in_memo_ = false;
-      c_taken_ = 0;
-      queue_next_ = 0;
-      first_derived_ = kNone;
-      first_node_ = kNone;
-      last_fired_ = kNone;
-      fixpoint_ = kNone;
+      now_ = Attempt{};
       take_fixpoints_ = false;
       result = grow();
     }
-    result.first_derived = first_derived_;
-    result.first_node = first_node_;
+    result.first_derived = now_.first_derived;
+    result.first_node = now_.first_node;
     return result;
   }
 
@@ -137,6 +129,7 @@ class ZGrowth {
   bool fired(Id node);
   GrowthResult stopped(GrowthResult result);
   GrowthResult grow_beside_fixpoint(GrowthResult result);
+  bool past_fixpoint_credit(std::uint64_t stop_at);
   bool add_beside(Id a);
   bool in_fixpoint(Id a) const;
   auto c_hooks() const;
@@ -160,17 +153,22 @@ class ZGrowth {
   const SinkMode sinks_;           // which sinks closures join
   const Id* const x_begin_;        // X' of the group
   const Id* const x_end_;
-  std::size_t missing_ = 0;        // targets not yet in Z
-  bool counting_schemas_ = false;  // gain_count is live: Z's gains update it
-  bool found_in_memo_ = false;     // a stored closure of a group within Z holds the targets
-  std::size_t c_taken_ = 0;        // members of C whose schemas are queued
-  std::size_t queue_next_ = 0;     // the next schema of the queue to visit
-  Id first_derived_ = kNone;       // the first attribute on a left side joined beyond X'
-  Id first_node_ = kNone;          // the node that joined it
-  Id last_fired_ = kNone;          // the node whose right side Z is joining, if any
-  Id fixpoint_ = kNone;            // a stored fixpoint Z reached, which it then takes whole
-  bool take_fixpoints_ = true;     // Z takes a stored fixpoint whole when it reaches one
-  bool out_of_credit_ = false;     // going on beside a fixpoint cost more than its credit
+  // What one attempt at the growth has found; the attempt that starts
+  // again without fixpoints starts from a fresh one.
+  struct Attempt {
+    std::size_t missing = 0;        // targets not yet in Z
+    bool counting_schemas = false;  // gain_count is live: Z's gains update it
+    bool found_in_memo = false;     // a stored closure of a group within Z holds the targets
+    std::size_t c_taken = 0;        // members of C whose schemas are queued
+    std::size_t queue_next = 0;     // the next schema of the queue to visit
+    Id first_derived = kNone;       // the first attribute on a left side joined beyond X'
+    Id first_node = kNone;          // the node that joined it
+    Id last_fired = kNone;          // the node whose right side Z is joining, if any
+    Id fixpoint = kNone;            // a stored fixpoint Z reached, which it then takes whole
+    bool out_of_credit = false;     // going on beside a fixpoint cost more than its credit
+  };
+  Attempt now_;
+  bool take_fixpoints_ = true;  // Z takes a stored fixpoint whole when it reaches one
 };
 
 // Collects the targets: Y \ X over the group's lines, the sinks among them
@@ -192,7 +190,7 @@ bool ZGrowth::collect_targets() {
       if (inputs_.schemas_by_attribute.length(*b) == 0) hopeless = true;
     }
   }
-  missing_ = s.targets.size();
+  now_.missing = s.targets.size();
   return hopeless;
 }
 
@@ -211,15 +209,15 @@ bool ZGrowth::targets_in_memo(Id memo) {
 // Z's hook for an attribute joined: counts targets and, once schemas are
 // counted, requeues the schemas whose T grew. Returns whether to stop.
 bool ZGrowth::joined(Id a) {
-  if (scratch_.in_target.contains(a)) --missing_;
-  if (first_derived_ == kNone && inputs_.on_left_side[a] && !std::binary_search(x_begin_, x_end_, a)) {
-    first_derived_ = a;
-    first_node_ = last_fired_;
+  if (scratch_.in_target.contains(a)) --now_.missing;
+  if (now_.first_derived == kNone && inputs_.on_left_side[a] && !std::binary_search(x_begin_, x_end_, a)) {
+    now_.first_derived = a;
+    now_.first_node = now_.last_fired;
   }
-  if (counting_schemas_ && !scratch_.c.reached.contains(a)) {
+  if (now_.counting_schemas && !scratch_.c.reached.contains(a)) {
     // C has not taken a yet: its schemas are looked at again when it does.
     scratch_.ahead_of_c.add(a);
-  } else if (counting_schemas_) {
+  } else if (now_.counting_schemas) {
     // a was gainable: its schemas have one gainable attribute fewer, and
     // those that still have some look again, since their T grew.
     const IdLists& by_attribute = inputs_.schemas_by_attribute;
@@ -228,23 +226,23 @@ bool ZGrowth::joined(Id a) {
       if (--scratch_.gain_count[*j] > 0 && scratch_.queued.add(*j)) scratch_.queue.push_back(*j);
     }
   }
-  return stop_at_targets_ && missing_ == 0;
+  return stop_at_targets_ && now_.missing == 0;
 }
 
 // Z's hook for a node fired: a stored group closure may settle the targets,
 // and a stored fixpoint is taken whole (grow_beside_fixpoint).
 bool ZGrowth::fired(Id node) {
-  last_fired_ = node;
+  now_.last_fired = node;
   const Id h = group_of_node(known_, node);
   if (h == kNone || h == g_) return false;
   if (h < groups_.fixpoint_of_group.size() && groups_.fixpoint_of_group[h] != kNone) {
     const Id f = groups_.fixpoint_of_group[h];
     if (!take_fixpoints_ || groups_.fixpoint_score[f] <= -2) return false;
-    fixpoint_ = f;
+    now_.fixpoint = f;
     return true;
   }
   if (!stop_at_targets_) return false;
-  return found_in_memo_ = targets_in_memo(groups_.memo[h]);
+  return now_.found_in_memo = targets_in_memo(groups_.memo[h]);
 }
 
 // Returns the hooks of C: it never stops, and joins the sinks Z would.
@@ -290,9 +288,9 @@ bool ZGrowth::advance_c(std::uint64_t units) {
 void ZGrowth::take_up_c() {
   GrowthScratch& s = scratch_;
   const IdLists& by_attribute = inputs_.schemas_by_attribute;
-  inputs_.meter.charge(s.c.members.size() - c_taken_);
-  for (; c_taken_ < s.c.members.size(); ++c_taken_) {
-    const Id a = s.c.members[c_taken_];
+  inputs_.meter.charge(s.c.members.size() - now_.c_taken);
+  for (; now_.c_taken < s.c.members.size(); ++now_.c_taken) {
+    const Id a = s.c.members[now_.c_taken];
     if (s.z.reached.contains(a)) {
       if (!s.ahead_of_c.contains(a)) continue;
       inputs_.meter.charge(by_attribute.length(a));
@@ -308,7 +306,7 @@ void ZGrowth::take_up_c() {
       if (s.queued.add(*j)) s.queue.push_back(*j);
     }
   }
-  counting_schemas_ = true;
+  now_.counting_schemas = true;
 }
 
 // Puts into t_list T = Z & Rj less its sinks (a sink in T adds only itself)
@@ -373,7 +371,7 @@ bool ZGrowth::visit_schema(Id j, Hooks& z_hooks) {
     // and it watches an attribute this run has taken up, so it never fires here.
     fit_closure(known_.index, s.z);
   }
-  last_fired_ = kNone;  // what follows joins through no node
+  now_.last_fired = kNone;  // what follows joins through no node
   for (Id a : s.gained) {
     if (join_attribute(s.z, a, z_hooks)) return true;
   }
@@ -426,15 +424,15 @@ GrowthResult ZGrowth::grow() {
       }
     }
     take_up_c();
-    for (; queue_next_ < scratch_.queue.size(); ++queue_next_) {
-      const Id j = scratch_.queue[queue_next_];
+    for (; now_.queue_next < scratch_.queue.size(); ++now_.queue_next) {
+      const Id j = scratch_.queue[now_.queue_next];
       scratch_.queued.remove(j);
       inputs_.meter.charge(1);
       if (scratch_.gain_count[j] == 0) continue;
       if (visit_schema(j, h)) return stopped(result);
     }
   }
-  result.reached = missing_ == 0;
+  result.reached = now_.missing == 0;
   result.complete = true;
   return result;
 }
@@ -442,15 +440,15 @@ GrowthResult ZGrowth::grow() {
 // Z's hooks stopped the growth: at its targets (in Z or in a stored
 // closure), or at the node of a stored fixpoint.
 GrowthResult ZGrowth::stopped(GrowthResult result) {
-  if (fixpoint_ != kNone) return grow_beside_fixpoint(result);
-  result.reached = missing_ == 0 || found_in_memo_;
+  if (now_.fixpoint != kNone) return grow_beside_fixpoint(result);
+  result.reached = now_.missing == 0 || now_.found_in_memo;
   return result;
 }
 
 // Returns whether `a` lies in the stored fixpoint W that Z reached.
 bool ZGrowth::in_fixpoint(Id a) const {
-  const Id* w_begin = groups_.fixpoints.begin(fixpoint_);
-  const Id* w_end = groups_.fixpoints.end(fixpoint_);
+  const Id* w_begin = groups_.fixpoints.begin(now_.fixpoint);
+  const Id* w_end = groups_.fixpoints.end(now_.fixpoint);
   inputs_.meter.charge(search_units(static_cast<std::size_t>(w_end - w_begin)));
   return std::binary_search(w_begin, w_end, a);
 }
@@ -481,11 +479,21 @@ bool ZGrowth::add_beside(Id a) {
 // beside it, not for the chain. But its steps find their gains without C
 // (closure_F(X') is what walking the chain would cost), so they may run
 // whole closures under F: past its credit, fixpoint_credit units per member
-// of W (and 32 more), it gives up (out_of_credit_), and the growth starts
+// of W (and 32 more), it gives up (past_fixpoint_credit), and the growth starts
 // again without fixpoints.
+// Returns whether going on beside the fixpoint has spent its credit (the
+// meter is past `stop_at`); if so, the fixpoint scores one failure and the
+// growth is marked to start again without fixpoints.
+bool ZGrowth::past_fixpoint_credit(std::uint64_t stop_at) {
+  if (inputs_.meter.used() <= stop_at) return false;
+  --groups_.fixpoint_score[now_.fixpoint];
+  now_.out_of_credit = true;
+  return true;
+}
+
 GrowthResult ZGrowth::grow_beside_fixpoint(GrowthResult result) {
   GrowthScratch& s = scratch_;
-  const std::size_t width = groups_.fixpoints.length(fixpoint_);
+  const std::size_t width = groups_.fixpoints.length(now_.fixpoint);
   const std::uint64_t stop_at = inputs_.meter.used() + inputs_.options.fixpoint_credit * (width + 32);
   s.beside.reset();
   s.beside_members.clear();
@@ -495,18 +503,14 @@ GrowthResult ZGrowth::grow_beside_fixpoint(GrowthResult result) {
   inputs_.meter.charge(static_cast<std::size_t>(x_end_ - x_begin_) + s.z.members.size() + s.targets.size());
   for (const Id* a = x_begin_; a != x_end_; ++a) add_beside(*a);
   for (Id a : s.z.members) add_beside(a);
-  missing_ = 0;
+  now_.missing = 0;
   for (Id t : s.targets) {
-    if (!s.beside.contains(t) && !in_fixpoint(t)) ++missing_;
+    if (!s.beside.contains(t) && !in_fixpoint(t)) ++now_.missing;
   }
   add_lines_outside_k();
   const SinkWatch all_sinks{SinkMode::kAll, s.watched, s.in_target, inputs_.options.sink_scan_ratio};
-  for (std::size_t next = 0; next < s.queue.size() && !(stop_at_targets_ && missing_ == 0); ++next) {
-    if (inputs_.meter.used() > stop_at) {
-      --groups_.fixpoint_score[fixpoint_];
-      out_of_credit_ = true;
-      return result;
-    }
+  for (std::size_t next = 0; next < s.queue.size() && !(stop_at_targets_ && now_.missing == 0); ++next) {
+    if (past_fixpoint_credit(stop_at)) return result;
     const Id j = s.queue[next];
     s.queued.remove(j);
     s.t_list.clear();
@@ -523,19 +527,15 @@ GrowthResult ZGrowth::grow_beside_fixpoint(GrowthResult result) {
     gains_of_step(shortcuts_, known_.index, s.t_list, s.gains, GainsSource{false, nullptr, nullptr, stop_at},
                   all_sinks, s.t, s.marks, s.gained);
     for (Id a : s.gained) {
-      if (add_beside(a)) --missing_;
+      if (add_beside(a)) --now_.missing;
     }
   }
-  if (inputs_.meter.used() > stop_at) {  // the last step may have stopped short of its gains
-    --groups_.fixpoint_score[fixpoint_];
-    out_of_credit_ = true;
-    return result;
-  }
-  ++groups_.fixpoint_score[fixpoint_];
-  result.reached = missing_ == 0;
-  result.complete = !stop_at_targets_ || missing_ != 0;
+  if (past_fixpoint_credit(stop_at)) return result;  // the last step may have stopped short of its gains
+  ++groups_.fixpoint_score[now_.fixpoint];
+  result.reached = now_.missing == 0;
+  result.complete = !stop_at_targets_ || now_.missing != 0;
   result.z_grown = false;
-  result.fixpoint = fixpoint_;
+  result.fixpoint = now_.fixpoint;
   return result;
 }
 
