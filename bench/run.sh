@@ -5,7 +5,7 @@
 # Markdown tables and draws the log-log charts. The structured worst cases
 # come from the shared gen_hard.py.
 #
-#   bench/run.sh            full run (about 20 minutes on 2 cores); writes the
+#   bench/run.sh            full run (about 25 minutes on 2 cores); writes the
 #                           table and chart to bench/results/
 #   bench/run.sh --quick    small inputs only, to test the driver (a minute);
 #                           results stay in the build folder
