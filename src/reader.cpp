@@ -53,7 +53,7 @@ struct NameSlot {
 };
 
 struct NameTable {
-  std::vector<NameSlot> slots = std::vector<NameSlot>(1024);
+  std::vector<NameSlot> slots = std::vector<NameSlot>(64);  // grows by doubling
   std::vector<char> bytes;            // the arena
   std::vector<std::size_t> offsets;   // per id
   std::vector<std::uint32_t> lengths;  // per id
