@@ -65,6 +65,7 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.memo_budget_per_id = 0;
     options.budget_fixed = pick % 9;
     options.sink_scan_ratio = pick % 2;
+    options.wide_schema_ratio = pick % 3;
     options.c_first_slice = pick % 3;
     options.waypoint_closure = 1 + pick % 3;
     options.fixpoint_credit = pick % 3;

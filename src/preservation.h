@@ -80,6 +80,12 @@ struct EngineOptions {
   // A closure checks its node's sinks one by one while they are at most
   // this many times the watched sinks; past it, it looks the watched up.
   std::size_t sink_scan_ratio = 8;
+  // A step splits a schema into T and the gains by scanning it while it is
+  // at most wide_schema_ratio times as wide as Z and C together; past it,
+  // it looks each member of Z and C up in its attribute's list of schemas,
+  // so that a wide schema that many small growths visit costs each of them
+  // its Z and C, not its width. 0 always looks them up.
+  std::size_t wide_schema_ratio = 16;
   // A group whose growth joined at least waypoint_closure attributes gets a
   // waypoint: the first attribute its closure derived, grown on its own
   // towards the same targets and stored, so that later groups that pass

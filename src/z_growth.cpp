@@ -311,15 +311,15 @@ void ZGrowth::take_up_c() {
 
 // Puts into t_list T = Z & Rj less its sinks (a sink in T adds only itself)
 // and into gains C & Rj \ Z, both ascending. It scans the schema, or, when
-// Z and C together are much shorter, looks each of their members up in the
-// attribute's list of schemas: so a wide schema that many small growths
-// visit costs each of them its Z and C, not its width.
+// Z and C together are much shorter (wide_schema_ratio), looks each of their
+// members up in the attribute's list of schemas: so a wide schema that many
+// small growths visit costs each of them its Z and C, not its width.
 void ZGrowth::split_schema(Id j) {
   GrowthScratch& s = scratch_;
   s.t_list.clear();
   s.gains.clear();
   const std::size_t width = inputs_.schemas.length(j);
-  if (16 * (s.z.members.size() + s.c.members.size()) >= width) {
+  if (inputs_.options.wide_schema_ratio * (s.z.members.size() + s.c.members.size()) >= width) {
     inputs_.meter.charge(width);
     for (const Id* a = inputs_.schemas.begin(j); a != inputs_.schemas.end(j); ++a) {
       if (s.z.reached.contains(*a)) {

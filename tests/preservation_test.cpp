@@ -55,6 +55,7 @@ EngineOptions tiny_limits() {
   options.memo_budget_per_id = 0;
   options.budget_fixed = 3;
   options.sink_scan_ratio = 0;
+  options.wide_schema_ratio = 0;
   options.waypoint_closure = 1;
   options.fixpoint_credit = 0;
   options.c_first_slice = 1;
