@@ -24,6 +24,7 @@
 #include "../tests/test_util.h"
 #include "analysis.h"
 #include "decode_input.h"
+#include "keyed_hash.h"
 #include "plain_growth.h"
 #include "preservation.h"
 #include "reader.h"
@@ -84,9 +85,7 @@ EngineOptions tiny_options(std::uint8_t pick) {
 // of the target's time.
 bool checked_by_reference(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > kReferenceInput) return false;
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-  return (hash >> 16) % kReferenceOneIn == 0;
+  return keyed_hash_bytes(0, 0, reinterpret_cast<const char*>(data), size) % kReferenceOneIn == 0;
 }
 
 bool same_lost(const IdLists& lhs, const std::vector<LostDependency>& a, const std::vector<LostDependency>& b) {
