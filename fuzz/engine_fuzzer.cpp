@@ -50,7 +50,8 @@ EngineOptions tiny_options(std::uint8_t pick) {
   if (pick % 2 == 1) {
     options.grant_per_id = 0;
     options.grant_fixed = pick % 7;
-    options.plain_share = 1 + pick % 5;
+    options.large_plain_divisor = pick % 5;
+    options.plain_unit_cost = 1 + (pick >> 3) % 8;
     options.plain_head_start_per_id = pick % 3;
   }
   if ((pick >> 1) % 2 == 1) {

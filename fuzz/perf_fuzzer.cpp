@@ -14,8 +14,9 @@
 // shape and mutations can make inputs with many attributes.
 //
 // With FDPRESERVE_PERF_REPORT set, each input prints one line: work per
-// byte, engine work, plain work, bytes; the CI step uses it to list the
-// slowest finds.
+// byte, engine work, plain work (both in accelerated units, a plain unit
+// counted at EngineOptions::plain_unit_cost), bytes; the CI step uses it to
+// list the slowest finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -99,15 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             input.schemas.size() + input.lhs.size();
   if (engine.total() > engine_work_bound(options, ids, plain.total())) std::abort();
 
+  // The plain path's work in the engine's currency.
+  const std::uint64_t plain_total = plain.total() * engine.plain_unit_cost;
   mark(0, engine.total(), size);
   mark(1, engine.accelerated, size);
-  mark(2, plain.total(), size);
+  mark(2, plain_total, size);
   mark(3, plain.schema_feeds + plain.counter_steps, size);
   // The ratio of engine to plain work, in eighths of an octave.
-  mark(4, engine.total() * 8, static_cast<std::size_t>(plain.total() + 1));
+  mark(4, engine.total() * 8, static_cast<std::size_t>(plain_total + 1));
   if (std::getenv("FDPRESERVE_PERF_REPORT") != nullptr) {
     std::printf("%.1f %llu %llu %zu\n", static_cast<double>(engine.total()) / static_cast<double>(size ? size : 1),
-                static_cast<unsigned long long>(engine.total()), static_cast<unsigned long long>(plain.total()),
+                static_cast<unsigned long long>(engine.total()), static_cast<unsigned long long>(plain_total),
                 size);
   }
   return 0;

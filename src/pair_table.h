@@ -43,9 +43,13 @@ class PairTable {
     count_ = 0;
     if (++epoch_ == 0) {
       for (Slot& slot : slots_) slot.epoch = 0;
+      zeroed_ += slots_.size();
       epoch_ = 1;
     }
   }
+  // Returns the slots zeroed so far, by growth and by epoch wraps: work that
+  // no lookup accounts for (a table that grows to S slots has zeroed < 2 S).
+  std::uint64_t slots_zeroed() const { return zeroed_; }
 
  private:
   struct Slot {
@@ -67,6 +71,7 @@ class PairTable {
     std::vector<Slot> old;
     old.swap(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    zeroed_ += slots_.size();
     const std::uint32_t live = epoch_;
     epoch_ = 1;
     count_ = 0;
@@ -80,6 +85,7 @@ class PairTable {
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
   std::uint32_t epoch_ = 1;
+  std::uint64_t zeroed_ = 0;
 };
 
 #endif  // FDPRESERVE_PAIR_TABLE_H_

@@ -45,6 +45,7 @@ PlainTest::PlainTest(std::size_t attribute_count, const IdLists& schemas, const 
 void PlainTest::index_left_sides() {
   std::vector<Id> order(lhs_.size());
   std::iota(order.begin(), order.end(), Id{0});
+  work_.searches += order.size() * search_units(order.size());
   std::stable_sort(order.begin(), order.end(), [&](Id x, Id y) {
     return std::lexicographical_compare(lhs_.begin(x), lhs_.end(x), lhs_.begin(y), lhs_.end(y));
   });
@@ -116,8 +117,10 @@ void PlainTest::start_group() {
   const Id* x_end = left_sides_.end(group_);
   for (const Id* b = right_sides_.begin(group_); b != right_sides_.end(group_); ++b) {
     ++work_.setup_ids;
+    work_.searches += search_units(static_cast<std::uint64_t>(x_end - x_begin));
     if (!std::binary_search(x_begin, x_end, *b) && is_target_.add(*b)) ++missing_targets_;
   }
+  work_.setup_ids += static_cast<std::uint64_t>(x_end - x_begin) + unconditional_in_schemas_.size();
   for (const Id* a = x_begin; a != x_end; ++a) add_to_z(*a);
   for (Id a : unconditional_in_schemas_) add_to_z(a);
 }
@@ -128,7 +131,8 @@ void PlainTest::add_to_z(Id a) {
   if (is_target_.contains(a)) --missing_targets_;
 }
 
-bool PlainTest::schema_holds(Id schema, Id a) const {
+bool PlainTest::schema_holds(Id schema, Id a) {
+  work_.searches += search_units(schemas_of_.length(a));
   return std::binary_search(schemas_of_.begin(a), schemas_of_.end(a), schema);
 }
 
@@ -173,10 +177,13 @@ void PlainTest::feed(Id schema, Id a) {
 // returns whether there were none.
 bool PlainTest::finish_group() {
   if (missing_targets_ == 0) return true;
+  work_.searches += z_.size() * search_units(z_.size());
+  work_.reported_ids += z_.size() + left_sides_.length(group_);
   std::vector<Id> sorted = z_;
   std::sort(sorted.begin(), sorted.end());
   const auto z = parts_.share_beyond(std::move(sorted), left_sides_.begin(group_), left_sides_.end(group_));
   for (const Id* line = lines_of_node_.begin(group_); line != lines_of_node_.end(group_); ++line) {
+    work_.reported_ids += rhs_.length(*line);
     const bool kept = std::all_of(rhs_.begin(*line), rhs_.end(*line), [&](Id b) { return in_z_.contains(b); });
     if (!kept) lost_.push_back(LostDependency{*line, z});
   }
@@ -193,7 +200,7 @@ PlainStatus PlainTest::run(std::uint64_t work_limit) {
     while (missing_targets_ > 0 && next_to_feed_ < z_.size()) {
       const Id a = z_[next_to_feed_];
       while (next_schema_ < schemas_of_.length(a) && missing_targets_ > 0) {
-        if (work_.total() >= work_limit) return PlainStatus::kPaused;
+        if (work().total() >= work_limit) return PlainStatus::kPaused;
         feed(schemas_of_.begin(a)[next_schema_++], a);
       }
       ++next_to_feed_;

@@ -94,7 +94,11 @@ class PlainTest {
   // ended; with AfterLoss::kStop at most the first one found.
   const std::vector<LostDependency>& lost() const { return lost_; }
   // Returns the work done so far.
-  const PlainWork& work() const { return work_; }
+  PlainWork work() const {
+    PlainWork done = work_;
+    done.table_slots = reached_in_schema_.slots_zeroed() + missing_in_schema_.slots_zeroed();
+    return done;
+  }
 
  private:
   void index_left_sides();
@@ -104,7 +108,7 @@ class PlainTest {
   void add_to_z(std::uint32_t a);
   void feed(std::uint32_t schema, std::uint32_t a);
   void join_in_schema(std::uint32_t schema, std::uint32_t a);
-  bool schema_holds(std::uint32_t schema, std::uint32_t a) const;
+  bool schema_holds(std::uint32_t schema, std::uint32_t a);
   bool finish_group();
 
   std::size_t attribute_count_;

@@ -91,10 +91,11 @@
 // meter and run against the plain Z-growth of plain_growth.h, whose cost is
 // known: the accelerated path gets an allowance that grows with the plain
 // path's work, and whichever ends the test first answers. Both are exact.
-// The schedule and its bound, engine work <= 97 W_plain + 96 + 256 N +
-// 4096 units with the default options (about 2.4 to 6.7 times the plain
-// path's time, since a plain unit is the slower), are at run_test at the
-// end of the file.
+// The schedule and its bound are at run_test at the end of the file: on
+// inputs of at most 65,536 ids the engine's work is under twice the plain
+// path's, with a plain unit valued at the 4 accelerated ones it costs in
+// time; on larger ones it is under 25 times that plus 256 units per id,
+// and the accelerated path keeps most of the time of each round.
 //
 // Cost. Step 1 is O(|X u Y| log w) per line when the rarest attribute's
 // schemas are few or narrow, and O(|X u Y| c) with c the wide schemas holding
@@ -498,99 +499,107 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return b != 0 && a > ~std::uint64_t{0} / b ? ~std::uint64_t{0} : a * b;
 }
 
-// Returns H, the plain path's head start on an input of `input_ids` ids
-// (see run_test): 0 without a plain path or past plain_head_start_ids.
-std::uint64_t plain_head_start(const EngineOptions& options, std::uint64_t input_ids) {
-  if (options.plain_share == 0 || input_ids > options.plain_head_start_ids) return 0;
-  return saturating_multiply(options.plain_head_start_per_id, input_ids);
-}
-
-// The race between the two paths (see the overview). The accelerated path
-// runs once, never restarted, in rounds r = 0, 1, ...: round r lets its
-// total reach L_r = B_0 (2^(r+1) - 1) units, B_0 = grant_per_id N +
-// grant_fixed. When it has spent L_r, its meter hands over: the plain path,
-// which is also paused and resumed, never restarted, may work until its
-// total reaches s L_r / c, s = plain_share and c = plain_unit_cost (rounded
-// down, at least 1), and then the accelerated path goes on where it
-// stopped. If the plain path ends the test first, the accelerated path is
-// abandoned at once (its meter throws).
+// The race between the two paths (see the overview). Both are paused and
+// resumed, never restarted; whichever ends the test first gives the answer
+// (both compute the same verdict and lost list, each exactly), and the
+// other is abandoned at once. Work is compared in one currency: a plain
+// unit counts as c = plain_unit_cost accelerated units, the ratio of their
+// costs in time (bench/unit_cost_main.cpp measures it: on the benchmark
+// families, the real workloads and the performance fuzzer's finds, from
+// 0.2 to 13, most between 1 and 9; c = 4). W below is the plain path's
+// work alone on the input, A the accelerated path's, T = A + c P the
+// engine's with P the plain units it ran.
 //
-// Why c: a plain unit touches hashed per-schema counters that miss the
-// caches, an accelerated unit mostly dense arrays; measured on the bench
-// families, a plain unit takes 17 to 70 times as long. With c = 1 the race
-// was fair in units but gave the plain path 70 times the accelerated path's
-// time per round, which made inputs that the accelerated path settles in a
-// few rounds up to 200 times slower than that path alone. With s = 4 and
-// c = 128 both paths get about the same time per round.
+// Small inputs (at most plain_head_start_ids ids, N ids): the plain path
+// leads. It works up to P_0 = plain_head_start_per_id N +
+// plain_head_start_fixed units first (so an
+// input that loses a dependency early is answered before the accelerated
+// path sets up over the whole input); then, in rounds r = 0, 1, ..., the
+// accelerated path works until its total reaches c P_r, and the plain path
+// until its total reaches P_(r+1) = 2 P_r. Bound: if the plain path ends
+// the test, the accelerated path has spent at most c P_r with the plain
+// path past P_r (it was paused there), so A < c W and T < 2 c W. If the
+// accelerated path ends it in round r, A <= c P_r and the plain path,
+// paused at p >= P_r, had not finished: P = p < W, so again T < 2 c W. So
+// on every small input, whatever the shortcuts do,
+//     T < 2 c W,
+// twice the plain path's work in the common currency. In the other
+// direction, when the accelerated path ends the test in round r >= 1 with
+// work A > c P_(r-1), the plain path has worked about P_r = 2 P_(r-1), so
+// T is at most about 3 A plus the head start.
 //
-// Bound: when the plain path ends the test in round R >= 1, it was paused
-// at the end of round R - 1, so W_plain >= s L_(R-1) / c - 1, and the
-// accelerated path has spent L_R = 2 L_(R-1) + B_0 <= 3 L_(R-1) <=
-// 3 c (W_plain + 1) / s. When the accelerated path ends the test in round
-// R >= 1, the same holds with the plain path's work so far in place of
-// W_plain. In round 0 the accelerated path spent at most B_0. So on every
-// input, in the units of the work meter, whatever the shortcuts do,
-//     T <= (1 + 3c/s) W_plain + 3c/s + B_0.
-// In time, with a plain unit costing k accelerated ones, that is at most
-// (1 + 3c/(s k)) times the plain path's own time plus B_0: with the defaults
-// (3c/s = 96, k = 17..70) between 2.4 and 6.7 times, plus linear time. And
-// when the accelerated path ends the test with work A > L_(R-1), the plain
-// path has had at most s L_(R-1) / c < s A / c units, about as much time as
-// A took.
-// Both paths compute the same verdict and lost list, each exactly, so the
-// answer does not depend on which ends first.
-//
-// The head start. On a small input the accelerated path's setup (step 1,
-// the grouping, K and the settling order, all over the whole input) costs
-// more than the plain path takes to find a lost line early. So before round
-// 0, on inputs of at most plain_head_start_ids ids, the plain path works up
-// to H = plain_head_start_per_id N units; if it ends the test, that is the
-// answer. Otherwise it stays paused where it was and the race goes on as
-// above, so it adds at most H to the plain path's work and nothing to the
-// accelerated path's: T <= (1 + 3c/s) W_plain + 3c/s + B_0 + H.
+// Large inputs: the accelerated path leads, since there the plain path
+// would rarely win and its share of every round is time taken from the
+// path that does. Round r lets the accelerated path's total reach L_r =
+// B_0 (2^(r+1) - 1), B_0 = grant_per_id N + grant_fixed; when it has spent
+// L_r, the plain path may work until c P reaches L_r / d, d =
+// large_plain_divisor (P rounded down), and the accelerated path goes on.
+// Bound: when the plain path ends the test after round R >= 1, it was
+// paused after round R - 1 with c P > L_(R-1) / d - c, so L_(R-1) < d c W
+// and A <= L_R <= 3 L_(R-1) < 3 d c W; the same holds when the accelerated
+// path ends the test in round R >= 1; in round 0, A <= B_0. So
+//     T < (1 + 3d) c W + B_0,
+// 25 times with d = 8. In the other direction the plain path takes at
+// most an eighth of the accelerated path's time in each round: the
+// benchmark families that the shortcuts settle over several rounds (words64
+// at 32,000 lines, say) lose little to it.
 bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
               const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost, EngineWork* work) {
   EngineWork counted;
   counted.rounds = 1;
+  counted.plain_unit_cost = std::max<std::uint64_t>(1, options.plain_unit_cost);
+  const std::uint64_t c = counted.plain_unit_cost;
   EngineOptions keyed = options;
   if (keyed.hash_key == 0) keyed.hash_key = random_hash_key();
-  std::unique_ptr<PlainTest> plain;  // made by the head start, or in the first round that needs it
-  // At least one unit, or the limit would never grow.
-  const std::uint64_t first = std::max<std::uint64_t>(
-      1,
-      saturating_add(saturating_multiply(options.grant_per_id, input_ids_of(schemas, lhs, rhs)), options.grant_fixed));
-  std::uint64_t allowance = first;  // B_r: what round r adds to the limit
+  const std::uint64_t input_ids = input_ids_of(schemas, lhs, rhs);
+  const bool leads = plain_leads_race(options, input_ids);
+  std::unique_ptr<PlainTest> plain;  // made when the plain path first works
   PlainStatus plain_status = PlainStatus::kPaused;
-  const std::uint64_t head_start = plain_head_start(options, input_ids_of(schemas, lhs, rhs));
-  if (head_start != 0) {
-    plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
-                                        options.first_epoch);
-    plain_status = plain->run(head_start);
-    if (plain_status != PlainStatus::kPaused) {
+  // Runs the plain path until its total reaches `limit`; true when it has
+  // ended the test.
+  auto run_plain = [&](std::uint64_t limit) {
+    if (!plain) {
+      plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
+                                          options.first_epoch);
+    }
+    plain_status = plain->run(limit);
+    return plain_status != PlainStatus::kPaused;
+  };
+  std::uint64_t plain_limit = 0;  // P_r when the plain path leads
+  std::uint64_t first = 0;        // the accelerated path's first limit
+  if (leads) {
+    plain_limit = std::max<std::uint64_t>(
+        1, saturating_add(saturating_multiply(options.plain_head_start_per_id, input_ids),
+                          options.plain_head_start_fixed));
+    if (run_plain(plain_limit)) {
       lost = plain->lost();
       counted.winner = Winner::kPlain;
       counted.plain = plain->work();
       if (work != nullptr) *work = counted;
       return plain_status == PlainStatus::kPreserved;
     }
+    first = saturating_multiply(c, plain_limit);
+  } else {
+    // At least one unit, or the limit would never grow.
+    first = std::max<std::uint64_t>(
+        1, saturating_add(saturating_multiply(options.grant_per_id, input_ids), options.grant_fixed));
   }
+  std::uint64_t allowance = first;  // B_r: what round r adds to the limit when the accelerated path leads
   WorkMeter meter(first);
-  // Called with L_r spent: runs the plain path's share, then gives the
-  // accelerated path round r + 1, or ends it when the plain path has
-  // answered.
+  // Called with the accelerated path's limit spent: runs the plain path's
+  // share, then gives the accelerated path its next limit, or ends it when
+  // the plain path has answered.
   meter.on_spent = [&](std::uint64_t spent_limit) -> std::uint64_t {
-    if (options.plain_share != 0) {
-      if (!plain) {
-        plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
-                                            options.first_epoch);
-      }
-      const std::uint64_t plain_limit =
-          std::max<std::uint64_t>(1, saturating_multiply(spent_limit, options.plain_share) /
-                                         std::max<std::uint64_t>(1, options.plain_unit_cost));
-      plain_status = plain->run(plain_limit);
-      if (plain_status != PlainStatus::kPaused) throw WorkBudgetSpent{};
-    }
     ++counted.rounds;
+    if (leads) {
+      plain_limit = saturating_multiply(plain_limit, 2);
+      if (run_plain(plain_limit)) throw WorkBudgetSpent{};
+      return saturating_multiply(c, plain_limit);
+    }
+    if (options.plain_path) {
+      const std::uint64_t divisor = saturating_multiply(c, std::max<std::uint64_t>(1, options.large_plain_divisor));
+      if (run_plain(std::max<std::uint64_t>(1, spent_limit / divisor))) throw WorkBudgetSpent{};
+    }
     allowance = saturating_multiply(allowance, 2);
     return saturating_add(spent_limit, allowance);
   };
@@ -619,17 +628,21 @@ bool preserves(std::size_t attribute_count, const IdLists& schemas, const IdList
   return engine::run_test(attribute_count, schemas, lhs, rhs, options, AfterLoss::kStop, unused, work);
 }
 
+bool plain_leads_race(const EngineOptions& options, std::uint64_t input_ids) {
+  return options.plain_path && options.plain_head_start_per_id != 0 && input_ids <= options.plain_head_start_ids;
+}
+
 std::uint64_t engine_work_bound(const EngineOptions& options, std::uint64_t input_ids, std::uint64_t plain_work) {
   using engine::saturating_add;
   using engine::saturating_multiply;
-  if (options.plain_share == 0) return ~std::uint64_t{0};
-  const std::uint64_t ratio = saturating_multiply(3, std::max<std::uint64_t>(1, options.plain_unit_cost));
+  if (!options.plain_path) return ~std::uint64_t{0};
+  const std::uint64_t in_currency =
+      saturating_multiply(std::max<std::uint64_t>(1, options.plain_unit_cost), plain_work);
+  if (plain_leads_race(options, input_ids)) return saturating_multiply(2, in_currency);
+  const std::uint64_t ratio = saturating_add(1, saturating_multiply(3, std::max<std::uint64_t>(1, options.large_plain_divisor)));
   const std::uint64_t first = std::max<std::uint64_t>(
       1, saturating_add(saturating_multiply(options.grant_per_id, input_ids), options.grant_fixed));
-  return saturating_add(saturating_add(saturating_add(plain_work, saturating_multiply(ratio, saturating_add(plain_work, 1)) /
-                                                                       options.plain_share),
-                                       first),
-                        engine::plain_head_start(options, input_ids));
+  return saturating_add(saturating_multiply(ratio, in_currency), first);
 }
 
 std::vector<LostDependency> lost_dependencies(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs,

@@ -21,28 +21,33 @@ struct EngineOptions {
   // Key of the keyed hash tables; 0 draws a random one per run.
   std::uint64_t hash_key = 0;
 
-  // The race (see the overview in preservation.cpp): round r gives the
-  // accelerated path an allowance of (grant_per_id units per input id +
-  // grant_fixed) times 2^r; if it spends it, the plain path may work up to
-  // plain_share / plain_unit_cost times the sum of the allowances so far.
-  // Engine work stays within (1 + 3 plain_unit_cost / plain_share) times the
-  // plain path's plus the first allowance (see engine_work_bound). A
-  // plain_share of 0 leaves the plain path out (no bound then): tests check
-  // the accelerated path so.
+  // The race (see run_test in preservation.cpp). Work is compared in one
+  // currency: a plain unit counts as plain_unit_cost accelerated units, the
+  // ratio of their costs in time that bench/unit_cost_main.cpp measures.
+  // Without the plain path (tests) the accelerated path answers alone and
+  // there is no bound.
+  bool plain_path = true;
+  std::uint64_t plain_unit_cost = 4;
+  // On inputs of at most plain_head_start_ids ids the plain path leads: it
+  // first works plain_head_start_per_id units per id on its own (a small
+  // input that loses a dependency early is answered before the accelerated
+  // path sets up), and then each path in turn may bring its total to twice
+  // the other's, so the engine's work stays under twice the plain path's.
+  // The start has a fixed part too, plain_head_start_fixed units (the
+  // plain path's first tables alone zero 128 slots). A per-id start of 0
+  // makes every input a large one.
+  std::uint64_t plain_head_start_per_id = 8;
+  std::uint64_t plain_head_start_fixed = 256;
+  std::uint64_t plain_head_start_ids = 1u << 16;
+  // On larger inputs the accelerated path leads: round r gives it an
+  // allowance of (grant_per_id units per input id + grant_fixed) times 2^r;
+  // when it has spent it, the plain path may work up to
+  // 1 / large_plain_divisor of the accelerated path's total so far, so
+  // engine work stays under (1 + 3 large_plain_divisor) times the plain
+  // path's plus the first allowance (see engine_work_bound).
   std::uint64_t grant_per_id = 256;
   std::uint64_t grant_fixed = 1u << 12;
-  std::uint64_t plain_share = 4;
-  // What one unit of the plain path costs in time, in units of the
-  // accelerated path (its hashed per-schema counters miss the caches where
-  // the accelerated path's dense arrays do not): the plain path's share of
-  // a round is divided by it, so the race is fair in time, not in units.
-  std::uint64_t plain_unit_cost = 128;
-  // On inputs of at most plain_head_start_ids ids, the plain path first
-  // works plain_head_start_per_id units per id on its own: a small input
-  // that loses a dependency early is answered before the accelerated path
-  // sets up over the whole input (see run_test).
-  std::uint64_t plain_head_start_per_id = 4;
-  std::uint64_t plain_head_start_ids = 1u << 16;
+  std::uint64_t large_plain_divisor = 8;
 
   // Closures under the known dependencies as masks of one or two 64-bit
   // words on inputs of at most word_attributes (<= 128) attributes; off,
@@ -125,13 +130,19 @@ struct EngineOptions {
   std::uint32_t watch_position_limit = 256;
 };
 
+// Returns whether the plain path leads the race (see run_test in
+// preservation.cpp) on an input of `input_ids` ids, counted as for
+// engine_work_bound: with a head start, on an input of at most
+// plain_head_start_ids ids.
+bool plain_leads_race(const EngineOptions& options, std::uint64_t input_ids);
+
 // Returns the bound within which the race keeps the engine's work (see
-// run_test in preservation.cpp): (1 + 3c/s) plain_work + 3c/s + B_0 + H
-// units, s = plain_share, c = plain_unit_cost, B_0 the first allowance, H
-// the plain path's head start, for an
-// input of `input_ids` ids (the ids of the schemas and of both sides, plus
-// one per schema and per line) on which the plain growth does plain_work.
-// With a plain_share of 0 there is no bound: the largest value.
+// run_test in preservation.cpp), in accelerated units, on an input of
+// `input_ids` ids (the ids of the schemas and of both sides, plus one per
+// schema and per line) on which the plain growth alone does plain_work
+// plain units, c = plain_unit_cost: 2 c plain_work when the plain path
+// leads, else (1 + 3 large_plain_divisor) c plain_work plus the first
+// allowance. Without the plain path there is no bound: the largest value.
 std::uint64_t engine_work_bound(const EngineOptions& options, std::uint64_t input_ids, std::uint64_t plain_work);
 
 // Returns whether the decomposition `schemas` preserves every dependency

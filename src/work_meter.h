@@ -61,9 +61,14 @@ struct PlainWork {
   std::uint64_t schema_feeds = 0;   // (attribute, schema) pairs fed to a schema's closure
   std::uint64_t counter_steps = 0;  // left-side counters decremented
   std::uint64_t joins = 0;          // attributes scanned on right sides that fired
+  std::uint64_t searches = 0;       // halvings of binary searches and sorts
+  std::uint64_t table_slots = 0;    // slots of the closure-state tables zeroed as they grew
+  std::uint64_t reported_ids = 0;   // ids of Z and of right sides handled to record lost lines
 
   // Returns the sum of the counts.
-  std::uint64_t total() const { return setup_ids + schema_feeds + counter_steps + joins; }
+  std::uint64_t total() const {
+    return setup_ids + schema_feeds + counter_steps + joins + searches + table_slots + reported_ids;
+  }
 };
 
 // Which path of the engine gave the answer.
@@ -71,13 +76,14 @@ enum class Winner : std::uint8_t { kAccelerated, kPlain };
 
 // What one call of the engine did, in work units.
 struct EngineWork {
-  std::uint64_t accelerated = 0;  // units spent by the accelerated path
-  PlainWork plain;                // units spent by the plain path
-  std::uint32_t rounds = 0;       // rounds of the race (each doubles the allowance)
+  std::uint64_t accelerated = 0;      // units spent by the accelerated path
+  PlainWork plain;                    // plain units spent by the plain path
+  std::uint64_t plain_unit_cost = 1;  // what a plain unit counts in accelerated units
+  std::uint32_t rounds = 0;           // rounds of the race
   Winner winner = Winner::kAccelerated;
 
-  // Returns the engine's total work.
-  std::uint64_t total() const { return accelerated + plain.total(); }
+  // Returns the engine's total work in accelerated units.
+  std::uint64_t total() const { return accelerated + plain_unit_cost * plain.total(); }
 };
 
 #endif  // FDPRESERVE_WORK_METER_H_

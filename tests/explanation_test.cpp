@@ -105,7 +105,7 @@ TEST(ExplainLostTest, GroupsThatEnterOneChainShareOneCopyOfIt) {
   const std::size_t n = input.names.size();
   EngineOptions no_head_start;
   no_head_start.plain_head_start_per_id = 0;
-  no_head_start.plain_share = 0;  // the accelerated path answers
+  no_head_start.plain_path = false;  // the accelerated path answers
   const struct {
     const char* name;
     std::vector<LostDependency> lost;
@@ -138,7 +138,7 @@ TEST(ExplainLostTest, GroupsThatEnterOneChainWalkItOnceInAll) {
     const ParsedInput input = parse_text(entries_into_chain(kLinks, kEntries, pairs));
     const std::size_t n = input.names.size();
     EngineOptions accelerated;
-    accelerated.plain_share = 0;
+    accelerated.plain_path = false;
     EngineWork verdict;
     EngineWork list;
     EXPECT_FALSE(preserves(n, input.schemas, input.lhs, input.rhs, accelerated, &verdict));

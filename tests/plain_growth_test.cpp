@@ -94,18 +94,23 @@ std::uint64_t input_ids(const ParsedInput& input) {
 }
 
 TEST(WorkBoundTest, EngineWorkStaysWithinTheStatedBound) {
-  // Small grants make the race run for several rounds; the default grant
-  // lets the accelerated path end many tests in its first round.
-  EngineOptions small;
-  small.grant_per_id = 0;
-  small.grant_fixed = 1;
-  // A plain unit cost of 1 lets the plain path win often; the default cost
-  // checks the bound where the division by it matters.
-  EngineOptions small_costly = small;
-  small.plain_unit_cost = 1;
-  EngineOptions small_share = small;
-  small_share.plain_share = 1;
-  const EngineOptions option_sets[] = {EngineOptions{}, small, small_share, small_costly};
+  // These inputs are small, so by default the plain path leads the race;
+  // without a head start every input is a large one, where the accelerated
+  // path leads, and a tiny grant makes that race run for several rounds.
+  // Plain units as cheap as accelerated ones, and a plain path with the
+  // accelerated path's whole share, move the balance both ways.
+  EngineOptions lead_cheap;
+  lead_cheap.plain_unit_cost = 1;
+  lead_cheap.plain_head_start_per_id = 1;
+  EngineOptions large;
+  large.plain_head_start_per_id = 0;
+  large.grant_per_id = 0;
+  large.grant_fixed = 1;
+  EngineOptions large_cheap = large;
+  large_cheap.plain_unit_cost = 1;
+  EngineOptions large_share = large;
+  large_share.large_plain_divisor = 1;
+  const EngineOptions option_sets[] = {EngineOptions{}, lead_cheap, large, large_cheap, large_share};
   int won_by[2] = {};
   for (std::uint32_t seed = 1; seed <= 1300; ++seed) {
     const std::string text = seed <= 1200 ? checked_input(seed)

@@ -29,7 +29,7 @@ bool fast_verdict(const std::string& text, const EngineOptions& options = Engine
 // with its closures as words on inputs of at most 128 attributes, and without.
 EngineOptions accelerated_only() {
   EngineOptions options;
-  options.plain_share = 0;
+  options.plain_path = false;
   return options;
 }
 
@@ -542,7 +542,9 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
         // Or the plain path answered within its head start, before the race.
         EXPECT_TRUE(work.winner == Winner::kAccelerated || work.accelerated == 0)
             << c.name << ", " << kOptionNames[o] << ", n = " << n;
-        EXPECT_LE(work.total(), c.units_per_id * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
+        // The shortcuts' own work; the plain path's share beside it is the
+        // race's, bounded by WorkBoundTest.
+        EXPECT_LE(work.accelerated, c.units_per_id * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
       }
     }
   }

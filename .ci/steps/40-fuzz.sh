@@ -60,6 +60,11 @@ echo "--- perf_fuzzer: slowest finds"
 for input in "${work}/perf_fuzzer-corpus"/*; do
   [ -e "${input}" ] || continue
   echo "$(FDPRESERVE_PERF_REPORT=1 build/fuzz/fuzz/perf_fuzzer -runs=1 "${input}" 2>/dev/null | tail -n 1) ${input##*/}"
-done | sort -g -r | sed -n 1,5p  # sed reads to the end: no SIGPIPE for sort under pipefail
+done > "${work}/perf_fuzzer-report.txt"
+sort -g -r "${work}/perf_fuzzer-report.txt" | sed -n 1,5p  # sed reads to the end: no SIGPIPE for sort under pipefail
+# ... and the five whose engine work is highest against the plain path's
+# (the race keeps it under twice on inputs of this size).
+echo "--- perf_fuzzer: highest engine work against the plain path's (ratio first)"
+awk '$3 > 0 { printf "%.3f %s\n", $2 / $3, $0 }' "${work}/perf_fuzzer-report.txt" | sort -g -r | sed -n 1,5p
 
 cmake --workflow --preset fuzz-replay
