@@ -512,9 +512,9 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 //
 // Small inputs (at most plain_head_start_ids ids, N ids): the plain path
 // leads. It works up to P_0 = plain_head_start_per_id N +
-// plain_head_start_fixed units first (so an
-// input that loses a dependency early is answered before the accelerated
-// path sets up over the whole input); then, in rounds r = 0, 1, ..., the
+// plain_head_start_fixed units first (so an input that loses a dependency
+// early is answered before the accelerated path sets up over the whole
+// input); then, in rounds r = 0, 1, ..., the
 // accelerated path works until its total reaches c P_r, and the plain path
 // until its total reaches P_(r+1) = 2 P_r. Bound: if the plain path ends
 // the test, the accelerated path has spent at most c P_r with the plain
