@@ -39,4 +39,25 @@ double median_ms(int repeats, Work work) {
   return times[times.size() / 2];
 }
 
+// Returns the median over `repeats` samples of the time of one call of
+// `work`, in nanoseconds; each sample repeats `work` until it lasts 20 ms,
+// so that calls of a few microseconds are timed too.
+template <typename Work>
+double median_call_ns(int repeats, Work work) {
+  int calls = 1;
+  for (;;) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int c = 0; c < calls; ++c) work();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ms >= 20 || calls >= (1 << 20)) break;
+    calls *= 2;
+  }
+  return 1e6 *
+         median_ms(repeats,
+                   [&] {
+                     for (int c = 0; c < calls; ++c) work();
+                   }) /
+         calls;
+}
+
 #endif  // FDPRESERVE_BENCH_BENCH_INPUT_H_

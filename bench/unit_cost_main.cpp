@@ -7,7 +7,6 @@
 // converts plain units into the engine's currency.
 // An input that one run settles in under 20 ms is run again within each
 // timed sample until the sample lasts that long.
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -18,27 +17,6 @@
 #include "plain_growth.h"
 #include "preservation.h"
 #include "reader.h"
-
-namespace {
-
-// Returns the median over `repeats` samples of the time of one call of
-// `work`, in nanoseconds; each sample repeats `work` until it lasts 20 ms.
-template <typename Work>
-double median_ns(int repeats, Work work) {
-  int calls = 1;
-  for (;;) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int c = 0; c < calls; ++c) work();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (ms >= 20 || calls >= (1 << 20)) break;
-    calls *= 2;
-  }
-  return 1e6 * median_ms(repeats, [&] {
-           for (int c = 0; c < calls; ++c) work();
-         }) / calls;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -57,9 +35,9 @@ int main(int argc, char** argv) {
     alone.plain_path = false;  // the accelerated path only
     EngineWork accelerated;
     const double accelerated_ns =
-        median_ns(repeats, [&] { preserves(n, input.schemas, input.lhs, input.rhs, alone, &accelerated); });
+        median_call_ns(repeats, [&] { preserves(n, input.schemas, input.lhs, input.rhs, alone, &accelerated); });
     PlainWork plain_work;
-    const double plain_ns = median_ns(repeats, [&] {
+    const double plain_ns = median_call_ns(repeats, [&] {
       PlainTest plain(n, input.schemas, input.lhs, input.rhs, AfterLoss::kStop, kKey);
       plain.run(~std::uint64_t{0});
       plain_work = plain.work();

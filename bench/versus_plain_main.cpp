@@ -7,7 +7,6 @@
 // An input that one run settles in under 20 ms is run again within each
 // timed sample until the sample lasts that long, so that small inputs, where
 // the race pays its set-up, are timed too.
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -18,27 +17,6 @@
 #include "plain_growth.h"
 #include "preservation.h"
 #include "reader.h"
-
-namespace {
-
-// Returns the median over `repeats` samples of the time of one call of
-// `work`, in microseconds; each sample repeats `work` until it lasts 20 ms.
-template <typename Work>
-double median_us(int repeats, Work work) {
-  int calls = 1;
-  for (;;) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int c = 0; c < calls; ++c) work();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (ms >= 20 || calls >= (1 << 20)) break;
-    calls *= 2;
-  }
-  return 1000 * median_ms(repeats, [&] {
-           for (int c = 0; c < calls; ++c) work();
-         }) / calls;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -54,12 +32,12 @@ int main(int argc, char** argv) {
     bool engine_verdict = false;
     bool plain_verdict = false;
     const double engine_us =
-        median_us(repeats, [&] { engine_verdict = preserves(n, input.schemas, input.lhs, input.rhs); });
+        1e-3 * median_call_ns(repeats, [&] { engine_verdict = preserves(n, input.schemas, input.lhs, input.rhs); });
     // Printed first, so that a run stopped while the plain growth is still
     // working (it can take minutes where the engine takes milliseconds)
     // still tells the engine's time.
     std::cout << argv[i] << " bytes " << bytes.size() << " engine_us " << engine_us << std::flush;
-    const double plain_us = median_us(repeats, [&] {
+    const double plain_us = 1e-3 * median_call_ns(repeats, [&] {
       PlainTest plain(n, input.schemas, input.lhs, input.rhs, AfterLoss::kStop, 0x9e3779b97f4a7c15ULL);
       plain_verdict = plain.run(~std::uint64_t{0}) == PlainStatus::kPreserved;
     });
