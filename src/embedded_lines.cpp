@@ -57,6 +57,37 @@ void build_pair_index(SchemaIndex& index) {
   }
   index.wide_by_attribute =
       invert(schemas, index.attribute_count, [&](std::size_t j) { return schemas.length(j) > index.narrow_schema; });
+  index.pair_samples.resize((index.pairs.size() + kPairSampleStride - 1) / kPairSampleStride);
+  for (std::size_t i = 0; i < index.pair_samples.size(); ++i) {
+    index.pair_samples[i] = static_cast<Id>(index.pairs[i * kPairSampleStride] >> 32);
+  }
+  index.signatures.resize(schemas.size());
+  for (std::size_t j = 0; j < schemas.size(); ++j) {
+    index.signatures[j] = signature_of(index.hash_key, schemas.begin(j), schemas.end(j));
+  }
+}
+
+std::size_t first_pair_entry(const SchemaIndex& index, std::size_t first, std::size_t last, std::uint64_t b) {
+  constexpr std::size_t kStride = kPairSampleStride;
+  // The samples inside [first, last) narrow the search to one block.
+  const std::size_t sample_begin = (first + kStride - 1) / kStride;
+  const std::size_t sample_end = (last + kStride - 1) / kStride;
+  const auto samples = index.pair_samples.begin();
+  const auto found = static_cast<std::size_t>(
+      std::lower_bound(samples + static_cast<std::ptrdiff_t>(sample_begin), samples + static_cast<std::ptrdiff_t>(sample_end), b) -
+      samples);
+  const std::size_t low = found == sample_begin ? first : (found - 1) * kStride;
+  const std::size_t high = found == sample_end ? last : found * kStride;
+  const auto entries = index.pairs.begin();
+  return static_cast<std::size_t>(std::lower_bound(entries + static_cast<std::ptrdiff_t>(low),
+                                                   entries + static_cast<std::ptrdiff_t>(high), b << 32) -
+                                  entries);
+}
+
+std::uint64_t signature_of(std::uint64_t key, const Id* begin, const Id* end) {
+  std::uint64_t bits = 0;
+  for (const Id* a = begin; a != end; ++a) bits |= std::uint64_t{1} << (((*a ^ key) * 0x9e3779b97f4a7c15ULL) >> 58);
+  return bits;
 }
 
 namespace {
@@ -85,11 +116,24 @@ bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const 
 
 Id walk_pair_list(SchemaIndex& index, PairWalk& walk, const Id* begin, const Id* end, std::size_t limit) {
   const auto size = static_cast<std::size_t>(end - begin);
-  for (std::size_t walked = 0; walk.at != walk.end && walked < limit; ++walk.at, ++walked) {
+  const std::uint64_t wanted = signature_of(index.hash_key, begin, end);
+  // The signatures of the schemas a few entries ahead are requested early:
+  // the walk visits them out of order, and a miss costs more than the test.
+  constexpr std::size_t kAhead = 8;
+  std::size_t walked = 0;
+  for (; walk.at != walk.end && walked < limit; ++walk.at, ++walked) {
+    if (walk.at + kAhead < walk.end) {
+      __builtin_prefetch(&index.signatures[index.pairs[walk.at + kAhead] & 0xffffffffu]);
+    }
     const auto j = static_cast<Id>(index.pairs[walk.at] & 0xffffffffu);
+    if ((index.signatures[j] & wanted) != wanted) continue;
     index.meter.charge(holds_cost(index.schemas.length(j), size));
-    if (schema_holds(index.schemas, j, begin, end)) return j;
+    if (schema_holds(index.schemas, j, begin, end)) {
+      index.meter.charge(walked + 1);
+      return j;
+    }
   }
+  index.meter.charge(walked);
   return kNone;
 }
 
@@ -123,11 +167,11 @@ Id schema_holding(SchemaIndex& index, const Id* begin, const Id* end, std::size_
   if (size <= index.narrow_schema) {
     const Id low = std::min(rarest, second);
     const std::uint64_t high = std::max(rarest, second);
-    const auto first = index.pairs.begin() + static_cast<std::ptrdiff_t>(index.pair_starts[low]);
-    const auto last = index.pairs.begin() + static_cast<std::ptrdiff_t>(index.pair_starts[low + 1]);
+    const std::size_t first = index.pair_starts[low];
+    const std::size_t last = index.pair_starts[low + 1];
     index.meter.charge(1 + 2 * 32);  // two binary searches
-    walk.at = static_cast<std::size_t>(std::lower_bound(first, last, high << 32) - index.pairs.begin());
-    walk.end = static_cast<std::size_t>(std::lower_bound(first, last, (high + 1) << 32) - index.pairs.begin());
+    walk.at = first_pair_entry(index, first, last, high);
+    walk.end = first_pair_entry(index, walk.at, last, high + 1);
     const Id narrow = walk_pair_list(index, walk, begin, end, pair_scan_limit);
     if (narrow != kNone) return narrow;
   }

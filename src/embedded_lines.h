@@ -35,6 +35,18 @@ struct SchemaIndex {
   // wide_by_attribute.
   std::vector<std::size_t> pair_starts;
   std::vector<std::uint64_t> pairs;
+  // Per schema, one bit of 64 for each attribute it holds (the bit chosen
+  // by a keyed hash of the id): a walk down a pair's list tests this word
+  // first, so that most schemas that miss the set are told so by one load
+  // from an array of 8 bytes a schema, not by a look at the schema's ids
+  // (two loads from arrays that the walk visits out of order). Built with
+  // the pair index.
+  std::vector<std::uint64_t> signatures;
+  // Every kPairSampleStride-th entry's b, so that finding a pair's list
+  // searches this short array and then one block of the long one: a plain
+  // binary search of an attribute's list, which can be megabytes, misses
+  // the cache at nearly every step.
+  std::vector<Id> pair_samples;
   IdLists wide_by_attribute;  // attribute -> schemas wider than narrow_schema holding it
   bool have_pairs = false;
 
@@ -56,6 +68,17 @@ const IdLists& schemas_of(SchemaIndex& index);
 // Builds the sorted index of attribute pairs in narrow schemas, used when
 // the rarest attribute of a set is in many schemas.
 void build_pair_index(SchemaIndex& index);
+
+// Entries of SchemaIndex::pairs per sample.
+constexpr std::size_t kPairSampleStride = 64;
+
+// Returns the first entry of the pair index in [first, last), one
+// attribute's list, whose b is at least `b`, or `last`.
+std::size_t first_pair_entry(const SchemaIndex& index, std::size_t first, std::size_t last, std::uint64_t b);
+
+// Returns the signature bits of the ids [begin, end) under `key`: a schema
+// can hold the set only if its signature has all of them.
+std::uint64_t signature_of(std::uint64_t key, const Id* begin, const Id* end);
 
 // Returns whether the sorted set [begin, end) lies within schema j.
 bool schema_holds(const IdLists& schemas, std::size_t j, const Id* begin, const Id* end);
