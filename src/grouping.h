@@ -44,7 +44,10 @@ DependencyIndex index_groups(std::size_t attribute_count, Grouping grouping, con
 enum class GroupState : char { kPending, kOnStack, kDone };
 
 struct Groups {
-  Grouping grouping;  // key: X' = X & S & L
+  Grouping grouping;  // key: X' = X & S & L, each member of a cycle given as its representative
+  // Per attribute: the member of its cycle of embedded one-attribute lines
+  // that stands for it in keys, or kNone; empty when there is no cycle.
+  std::vector<Id> representative;
   IdLists uses;       // attribute -> groups with it in X'; built on first use
   bool have_uses = false;
   Id empty_key = kNone;  // the group with an empty X', if any

@@ -133,6 +133,7 @@
 #include <vector>
 
 #include "components.h"
+#include "strong_components.h"
 #include "watched_closure.h"
 #include "embedded_lines.h"
 #include "engine_id.h"
@@ -182,9 +183,53 @@ struct TestSetup {
 // it: inlined, all their locals would share its frame, and the tool runs
 // on a 32 KB stack (ulimit -s 32), which the address sanitizer's redzones
 // nearly fill.
+// Returns, per attribute, the attribute that stands for it in the keys of
+// step 2: the least member of its strongly connected component in the graph
+// of the embedded lines with one attribute on the left (a -> b for each b of
+// the right side), or kNone for an attribute that is alone in its
+// component; empty when no component has two members. Members of one
+// component derive each other under K, which G implies, so closure_G is the
+// same from either: left sides that differ only by members of one cycle (N
+// lines a_i -> t over a ring of embedded a_i -> a_i+1, say) share one group
+// and one growth, where each would otherwise walk the whole ring.
+// O(lines + attributes).
+[[gnu::noinline]] std::vector<Id> cycle_representatives(const TestSetup& setup, const std::vector<char>& embedded) {
+  std::vector<std::pair<Id, Id>> edges;
+  setup.meter.charge(setup.lhs.size());
+  for (std::size_t i = 0; i < setup.lhs.size(); ++i) {
+    if (!embedded[i] || setup.lhs.length(i) != 1) continue;
+    setup.meter.charge(2 * setup.rhs.length(i));
+    const Id a = *setup.lhs.begin(i);
+    for (const Id* b = setup.rhs.begin(i); b != setup.rhs.end(i); ++b) {
+      if (*b != a) edges.emplace_back(a, *b);
+    }
+  }
+  if (edges.empty()) return {};
+  setup.meter.charge(4 * (edges.size() + setup.attribute_count));
+  const std::vector<Id> component = strong_components(adjacency(setup.attribute_count, std::move(edges)));
+  std::vector<Id> least(setup.attribute_count, kNone);  // per component
+  std::vector<Id> members(setup.attribute_count, 0);    // per component
+  for (Id a = 0; a < setup.attribute_count; ++a) {
+    if (least[component[a]] == kNone) least[component[a]] = a;
+    ++members[component[a]];
+  }
+  std::vector<Id> representative(setup.attribute_count, kNone);
+  bool any = false;
+  for (Id a = 0; a < setup.attribute_count; ++a) {
+    if (members[component[a]] > 1) {
+      representative[a] = least[component[a]];
+      any = true;
+    }
+  }
+  if (!any) representative.clear();
+  return representative;
+}
+
 [[gnu::noinline]] Groups group_pending(const TestSetup& setup, const std::vector<Id>& pending, const IdLists& by_attribute,
-                     const std::vector<char>& on_left_side) {
+                     const std::vector<char>& on_left_side, const std::vector<char>& embedded) {
   Groups groups;
+  groups.representative = cycle_representatives(setup, embedded);
+  const std::vector<Id>& representative = groups.representative;
   Grouping& grouping = groups.grouping;
   grouping.table.key = setup.options.hash_key;
   grouping.group_of.assign(setup.lhs.size(), kNone);
@@ -193,7 +238,14 @@ struct TestSetup {
     setup.meter.charge(1 + 2 * setup.lhs.length(i));
     key.clear();
     for (const Id* a = setup.lhs.begin(i); a != setup.lhs.end(i); ++a) {
-      if (by_attribute.length(*a) > 0 && on_left_side[*a]) key.push_back(*a);
+      if (by_attribute.length(*a) > 0 && on_left_side[*a]) {
+        key.push_back(representative.empty() || representative[*a] == kNone ? *a : representative[*a]);
+      }
+    }
+    if (!representative.empty()) {
+      setup.meter.charge(key.size() * search_units(key.size()));
+      std::sort(key.begin(), key.end());
+      key.erase(std::unique(key.begin(), key.end()), key.end());
     }
     grouping.group_of[i] = find_or_add_set(grouping.table, grouping.keys, key.data(), key.data() + key.size());
   }
@@ -408,6 +460,21 @@ std::shared_ptr<const std::vector<Id>> lost_part(const Groups& groups, const Gro
   const Id* x_begin = groups.grouping.keys.begin(g);
   const Id* x_end = groups.grouping.keys.end(g);
   const auto x_length = static_cast<std::size_t>(x_end - x_begin);
+  // A key that holds a cycle's representative is not inside every line's
+  // left side: Z keeps the representatives, and only the rest of X' is left
+  // out (each line adds its own left side back).
+  std::vector<Id> own_key;
+  if (!groups.representative.empty()) {
+    meter.charge(x_length);
+    for (const Id* a = x_begin; a != x_end; ++a) {
+      if (groups.representative[*a] == kNone) own_key.push_back(*a);
+    }
+    if (own_key.size() != x_length) {
+      std::vector<Id> sorted = sorted_z(groups, scratch, r, meter);
+      meter.charge(2 * sorted.size() + x_length);
+      return parts.share_beyond(std::move(sorted), own_key.data(), own_key.data() + own_key.size());
+    }
+  }
   if (r.fixpoint != kNone) {
     const Id* w_begin = groups.fixpoints.begin(r.fixpoint);
     const Id* w_end = groups.fixpoints.end(r.fixpoint);
@@ -445,7 +512,7 @@ std::shared_ptr<const std::vector<Id>> lost_part(const Groups& groups, const Gro
   const IdLists& by_attribute = schemas_of(setup.schema_index);
   std::vector<char> on_left_side(attribute_count, 0);
   for (Id a : lhs.ids) on_left_side[a] = 1;
-  Groups groups = group_pending(setup, pending, by_attribute, on_left_side);
+  Groups groups = group_pending(setup, pending, by_attribute, on_left_side, embedded);
   groups.keep_fixpoints = after_loss == AfterLoss::kContinue;
   mark_reusable_groups(setup, groups);
   KnownIndex known = index_known(setup, embedded, on_left_side);

@@ -156,10 +156,17 @@ TEST(LostDependenciesTest, TextbookCases) {
       {"every loss, not only the first", "A,B,C\nC,D\n\nB->C,D\nA->B\nA->D\n", "0: B, C\n2: A, B, C\n"},
       {"no schemas", "\nA->B\nA,B->B\nC->D\n", "0: A\n2: C\n"},
       {"no dependencies", "A\n\n", ""},
+      // B and C derive each other through embedded lines, so their lines
+      // share one growth; each still reports its own left side in Z, and
+      // C's does not hold D, which only B's left side brings.
+      {"left sides on one cycle", "B,C\nC,A\nE,F\n\nB->C\nC->B\nC->A\nB,D->E\nC->E\nB->F\n",
+       "3: A, B, C, D\n4: A, B, C\n5: A, B, C\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(reference_lost_text(c.input), c.lost) << c.name << " (reference)";
-    EXPECT_EQ(fast_lost_text(c.input), c.lost) << c.name;
+    for (std::size_t o = 0; o < std::size(kOptionSets); ++o) {
+      EXPECT_EQ(fast_lost_text(c.input, kOptionSets[o]), c.lost) << c.name << ", " << kOptionNames[o];
+    }
   }
 }
 
@@ -507,6 +514,26 @@ std::string groups_round_a_ring_input(int n) {
   return schemas + "\n" + lines;
 }
 
+// A ring of n leaves L_i -> L_i+1, each link a schema, under a binary tree
+// whose node T_k = {c1, c2} is derived in a schema of its own, and the line
+// L_i -> T_1 from every leaf: every closure is the whole ring and the whole
+// tree, and each line has a left side of its own.
+std::string lines_from_every_member_of_a_ring_input(int n) {
+  auto name = [n](int v) { return v >= n ? "L" + std::to_string(v - n) : "T" + std::to_string(v); };
+  std::string schemas;
+  std::string lines;
+  for (int v = 1; v < n; ++v) {
+    schemas += name(v) + "," + name(2 * v) + "," + name(2 * v + 1) + "\n";
+    lines += name(2 * v) + "," + name(2 * v + 1) + "->" + name(v) + "\n";
+  }
+  for (int i = 0; i < n; ++i) {
+    schemas += "L" + std::to_string(i) + ",L" + std::to_string((i + 1) % n) + "\n";
+    lines += "L" + std::to_string(i) + "->L" + std::to_string((i + 1) % n) + "\n";
+  }
+  for (int i = 0; i < n; ++i) lines += "L" + std::to_string(i) + "->T1\n";
+  return schemas + "\n" + lines;
+}
+
 }  // namespace
 
 // Shapes where groups share a long closure: the groups are settled from the
@@ -531,7 +558,8 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
                         {"entries into one chain", entries_into_one_chain_input, 40},
                         {"hubs on every link", hubs_on_every_link_input, 40},
                         {"groups round a ring", groups_round_a_ring_input, 300},
-                        {"a line repeated over hot attributes", repeated_line_over_hot_attributes_input, 40}};
+                        {"a line repeated over hot attributes", repeated_line_over_hot_attributes_input, 40},
+                        {"lines from every member of a ring", lines_from_every_member_of_a_ring_input, 40}};
   for (const Case& c : cases) {
     for (int n : {500, 4000}) {
       const ParsedInput input = parse_text(c.input(n));
