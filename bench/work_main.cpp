@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   std::cout << "bytes " << size << " input_ids " << input_ids << " first_allowance " << first_allowance
             << " preserved " << preserved << " engine " << work.total() << " accelerated " << work.accelerated
             << " plain_in_engine " << cost * work.plain.total() << " rounds " << work.rounds << " winner "
-            << (work.winner == Winner::kPlain ? "plain" : "accelerated") << " plain_alone "
+            << (work.winner == Winner::kPlain ? "plain" : "accelerated") << " plain_withdrew " << work.plain_withdrew
+            << " plain_alone "
             << cost * plain.work().total() << " plain_finished " << (status != PlainStatus::kPaused) << " bound "
             << engine_work_bound(options, input_ids, plain.work().total()) << " leads " << leads << "\n";
   return 0;

@@ -53,6 +53,11 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.large_plain_divisor = pick % 5;
     options.plain_unit_cost = 1 + (pick >> 3) % 8;
     options.plain_head_start_per_id = pick % 3;
+    // Now and then the plain path withdraws at its first tables.
+    if (pick % 11 == 0) {
+      options.plain_table_slots_per_id = 0;
+      options.plain_table_slots_fixed = pick % 3 * 64;
+    }
   }
   if ((pick >> 1) % 2 == 1) {
     options.word_budget_per_id = 0;

@@ -7,7 +7,9 @@
 //
 // Every input also checks the engine's bound: engine work must stay within
 // engine_work_bound of the plain growth's work on the same input (the race
-// in preservation.cpp); a breach aborts.
+// in preservation.cpp); a breach aborts. The bound is the race's, so it is
+// not checked where the plain path withdrew from the race (its tables past
+// their limit), which leaves the accelerated path to answer alone.
 //
 // Input: runs of bytes between the separators ("->", ',', LF, space) become
 // names, one of 1024 chosen by a hash of the run, so text seeds keep their
@@ -98,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plain_preserves(n, input.schemas, input.lhs, input.rhs, &plain) != kept) std::abort();
   const std::uint64_t ids = input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() +
                             input.schemas.size() + input.lhs.size();
-  if (engine.total() > engine_work_bound(options, ids, plain.total())) std::abort();
+  if (!engine.plain_withdrew && engine.total() > engine_work_bound(options, ids, plain.total())) std::abort();
 
   // The plain path's work in the engine's currency.
   const std::uint64_t plain_total = plain.total() * engine.plain_unit_cost;

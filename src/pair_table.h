@@ -47,6 +47,8 @@ class PairTable {
       epoch_ = 1;
     }
   }
+  // Returns the slots the table holds now: its memory, 16 bytes a slot.
+  std::size_t slot_count() const { return slots_.size(); }
   // Returns the slots zeroed so far, by growth and by epoch wraps: work that
   // no lookup accounts for (a table that grows to S slots has zeroed < 2 S).
   std::uint64_t slots_zeroed() const { return zeroed_; }

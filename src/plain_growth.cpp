@@ -190,8 +190,9 @@ bool PlainTest::finish_group() {
   return false;
 }
 
-PlainStatus PlainTest::run(std::uint64_t work_limit) {
+PlainStatus PlainTest::run(std::uint64_t work_limit, std::size_t table_slot_limit) {
   const Id node_count = static_cast<Id>(left_sides_.size());
+  if (withdrawn_) return PlainStatus::kWithdrawn;
   while (group_ < node_count) {
     if (!group_started_) {
       start_group();
@@ -201,6 +202,10 @@ PlainStatus PlainTest::run(std::uint64_t work_limit) {
       const Id a = z_[next_to_feed_];
       while (next_schema_ < schemas_of_.length(a) && missing_targets_ > 0) {
         if (work().total() >= work_limit) return PlainStatus::kPaused;
+        if (table_slots() > table_slot_limit) {
+          withdrawn_ = true;
+          return PlainStatus::kWithdrawn;
+        }
         feed(schemas_of_.begin(a)[next_schema_++], a);
       }
       ++next_to_feed_;

@@ -56,7 +56,8 @@ class SharedParts {
 };
 
 // Where a plain test stands.
-enum class PlainStatus : std::uint8_t { kPaused, kPreserved, kLost };
+// kWithdrawn: the test stopped for good, its tables past their limit.
+enum class PlainStatus : std::uint8_t { kPaused, kPreserved, kLost, kWithdrawn };
 
 // Whether a test stops at the first lost dependency or lists them all.
 enum class AfterLoss : std::uint8_t { kStop, kContinue };
@@ -88,12 +89,19 @@ class PlainTest {
   // Works until the test ends or its total work reaches `work_limit`
   // (checked between feeds, so it may pass the limit by one feed's closure);
   // returns kPaused in the second case. A later call resumes.
-  PlainStatus run(std::uint64_t work_limit);
+  // Returns kWithdrawn, then and on every later call, once the tables of
+  // closure states hold more than `table_slot_limit` slots (checked where
+  // the work limit is): one growth's tables follow its work, which on a
+  // long chain of schemas grows with the square of the input.
+  PlainStatus run(std::uint64_t work_limit, std::size_t table_slot_limit = ~std::size_t{0});
 
   // Returns the lost dependencies found, in input order once the test has
   // ended; with AfterLoss::kStop at most the first one found.
   const std::vector<LostDependency>& lost() const { return lost_; }
   // Returns the work done so far.
+  // Returns the slots that the tables of closure states hold: the part of
+  // the test's memory that follows its work.
+  std::size_t table_slots() const { return reached_in_schema_.slot_count() + missing_in_schema_.slot_count(); }
   PlainWork work() const {
     PlainWork done = work_;
     done.table_slots = reached_in_schema_.slots_zeroed() + missing_in_schema_.slots_zeroed();
@@ -128,6 +136,7 @@ class PlainTest {
   // State of the growth of one node's left side.
   std::uint32_t group_ = 0;             // node being grown; == node count when done
   bool group_started_ = false;
+  bool withdrawn_ = false;
   StampSet in_z_;                       // Z
   std::vector<std::uint32_t> z_;        // Z in the order reached
   std::size_t next_to_feed_ = 0;        // z_[next_to_feed_] is fed next

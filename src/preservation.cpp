@@ -610,6 +610,19 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 // most an eighth of the accelerated path's time in each round: the
 // benchmark families that the shortcuts settle over several rounds (words64
 // at 32,000 lines, say) lose little to it.
+//
+// Memory. The plain path's tables of closure states follow its work on one
+// left side, and on a long chain of schemas that work, and so the tables,
+// grow with the square of the input (one growth's closures reach the whole
+// chain in every schema). Once the tables pass plain_table_slots_per_id
+// slots per id plus plain_table_slots_fixed (checked between feeds, so
+// they end below twice that plus one feed's closure, linear in the input),
+// the plain path withdraws: its memory is freed, it does no further work,
+// and the accelerated path goes on alone, with no more limits. The bounds above
+// hold on every input where the plain path does not withdraw; where it
+// does, the plain path alone would have needed more memory than that, and
+// work at least the same number of units, so the engine's work is the
+// accelerated path's plus what the plain path did until then.
 bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists& lhs, const IdLists& rhs,
               const EngineOptions& options, AfterLoss after_loss, std::vector<LostDependency>& lost, EngineWork* work) {
   EngineWork counted;
@@ -622,16 +635,27 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
   const bool leads = plain_leads_race(options, input_ids);
   std::unique_ptr<PlainTest> plain;  // made when the plain path first works
   PlainStatus plain_status = PlainStatus::kPaused;
+  const auto slot_limit = static_cast<std::size_t>(std::min<std::uint64_t>(
+      saturating_add(saturating_multiply(options.plain_table_slots_per_id, input_ids), options.plain_table_slots_fixed),
+      ~std::size_t{0}));
   // Runs the plain path until its total reaches `limit`; true when it has
-  // ended the test.
+  // ended the test. Once it has withdrawn (its tables past their limit) it
+  // no longer runs, and the accelerated path has no more limits.
   auto run_plain = [&](std::uint64_t limit) {
+    if (counted.plain_withdrew) return false;
     if (!plain) {
       plain = std::make_unique<PlainTest>(attribute_count, schemas, lhs, rhs, after_loss, keyed.hash_key,
                                           options.first_epoch);
     }
-    plain_status = plain->run(limit);
-    return plain_status != PlainStatus::kPaused;
+    plain_status = plain->run(limit, slot_limit);
+    if (plain_status == PlainStatus::kWithdrawn) {
+      counted.plain_withdrew = true;
+      counted.plain = plain->work();
+      plain.reset();
+    }
+    return plain_status == PlainStatus::kPreserved || plain_status == PlainStatus::kLost;
   };
+  constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
   std::uint64_t plain_limit = 0;  // P_r when the plain path leads
   std::uint64_t first = 0;        // the accelerated path's first limit
   if (leads) {
@@ -645,7 +669,7 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
       if (work != nullptr) *work = counted;
       return plain_status == PlainStatus::kPreserved;
     }
-    first = saturating_multiply(c, plain_limit);
+    first = counted.plain_withdrew ? kNoLimit : saturating_multiply(c, plain_limit);
   } else {
     // At least one unit, or the limit would never grow.
     first = std::max<std::uint64_t>(
@@ -661,9 +685,9 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
     if (leads) {
       plain_limit = saturating_multiply(plain_limit, 2);
       if (run_plain(plain_limit)) throw WorkBudgetSpent{};
-      return saturating_multiply(c, plain_limit);
+      return counted.plain_withdrew ? kNoLimit : saturating_multiply(c, plain_limit);
     }
-    if (options.plain_path) {
+    if (options.plain_path && !counted.plain_withdrew) {
       const std::uint64_t divisor = saturating_multiply(c, std::max<std::uint64_t>(1, options.large_plain_divisor));
       if (run_plain(std::max<std::uint64_t>(1, spent_limit / divisor))) throw WorkBudgetSpent{};
     }
@@ -675,7 +699,8 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
     preserved = run_accelerated(attribute_count, schemas, lhs, rhs, keyed, after_loss, meter, lost);
     counted.winner = Winner::kAccelerated;
   } catch (const WorkBudgetSpent&) {
-    if (plain_status == PlainStatus::kPaused) throw;  // only past 2^64 units
+    // Only past 2^64 units.
+    if (plain_status != PlainStatus::kPreserved && plain_status != PlainStatus::kLost) throw;
     preserved = plain_status == PlainStatus::kPreserved;
     lost = plain->lost();
     counted.winner = Winner::kPlain;

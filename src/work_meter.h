@@ -81,6 +81,7 @@ struct EngineWork {
   std::uint64_t plain_unit_cost = 1;  // what a plain unit counts in accelerated units
   std::uint32_t rounds = 0;           // rounds of the race
   Winner winner = Winner::kAccelerated;
+  bool plain_withdrew = false;        // the plain path's tables passed their limit
 
   // Returns the engine's total work in accelerated units.
   std::uint64_t total() const { return accelerated + plain_unit_cost * plain.total(); }

@@ -87,6 +87,25 @@ TEST(PlainTestTest, EmptyLeftSidesFeedEverySchema) {
   }
 }
 
+// A growth's tables follow its work: on a chain whose every growth reaches
+// the whole chain in every schema they grow with the square of its length.
+// Past its slot limit the test withdraws for good, its tables less than
+// twice the limit plus what one feed's closure adds (at most a pair per
+// attribute and per left side in each table, at most half full).
+TEST(PlainTestTest, WithdrawsOnceItsTablesPassTheLimit) {
+  const ParsedInput input = parse_text(derived_chain(300, 7));
+  const std::size_t one_feed = 4 * (input.names.size() + input.lhs.size());
+  PlainTest unlimited(input.names.size(), input.schemas, input.lhs, input.rhs, AfterLoss::kStop, 7);
+  ASSERT_EQ(unlimited.run(~std::uint64_t{0}), PlainStatus::kPreserved);
+  for (const std::size_t limit : {0u, 64u, 1000u}) {
+    PlainTest test(input.names.size(), input.schemas, input.lhs, input.rhs, AfterLoss::kStop, 7);
+    EXPECT_EQ(test.run(~std::uint64_t{0}, limit), PlainStatus::kWithdrawn) << limit;
+    EXPECT_LE(test.table_slots(), 2 * (limit + one_feed)) << limit;
+    EXPECT_LT(4 * test.table_slots(), unlimited.table_slots()) << limit;
+    EXPECT_EQ(test.run(~std::uint64_t{0}), PlainStatus::kWithdrawn) << limit;
+  }
+}
+
 // Returns the input's size in ids, as the engine's budgets count it.
 std::uint64_t input_ids(const ParsedInput& input) {
   return input.schemas.ids.size() + input.lhs.ids.size() + input.rhs.ids.size() + input.schemas.size() +

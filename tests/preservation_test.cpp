@@ -86,11 +86,20 @@ EngineOptions waypoints_everywhere() {
   return options;
 }
 
+// The plain path withdrawing at its first table, in the middle of the
+// race: the accelerated path goes on alone.
+EngineOptions plain_withdraws() {
+  EngineOptions options = tiny_grant();
+  options.plain_table_slots_per_id = 0;
+  options.plain_table_slots_fixed = 0;
+  return options;
+}
+
 // The option sets every differential check runs.
 const EngineOptions kOptionSets[] = {EngineOptions{}, accelerated_only(), without_words(), tiny_limits(),
-                                     tiny_grant(), waypoints_everywhere()};
-const char* const kOptionNames[] = {"defaults",   "accelerated only", "without words",
-                                    "tiny limits", "tiny grant",       "waypoints everywhere"};
+                                     tiny_grant(), waypoints_everywhere(), plain_withdraws()};
+const char* const kOptionNames[] = {"defaults",   "accelerated only", "without words",       "tiny limits",
+                                    "tiny grant", "waypoints everywhere", "plain path withdraws"};
 
 bool reference_verdict(const std::string& text) {
   Decomposition r;
@@ -575,6 +584,31 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
         EXPECT_LE(work.accelerated, c.units_per_id * ids) << c.name << ", " << kOptionNames[o] << ", n = " << n;
       }
     }
+  }
+}
+
+// On a chain whose every growth reaches the whole chain in every schema,
+// the plain path's tables would grow with the square of the chain: at one
+// slot per input id it withdraws, and the accelerated path answers alone.
+TEST(EngineWorkTest, PlainPathWithdrawsBeforeItsTablesOutgrowTheInput) {
+  EngineOptions options;
+  options.plain_table_slots_fixed = 0;
+  std::string text;
+  const int n = 1500;
+  for (int i = 0; i < n; ++i) text += "A" + std::to_string(i) + ",A" + std::to_string(i + 1) + "\n";
+  text += "\n";
+  for (int i = 0; i < n; ++i) text += "A" + std::to_string(i) + "->A" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < n; ++i) text += "A" + std::to_string(i + 1) + "->A" + std::to_string(i) + "\n";
+  const ParsedInput input = parse_text(text + "A" + std::to_string(n) + "->A0\nA0->B\n");
+  for (AfterLoss mode : {AfterLoss::kStop, AfterLoss::kContinue}) {
+    EngineWork work;
+    if (mode == AfterLoss::kStop) {
+      EXPECT_FALSE(preserves(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work));
+    } else {
+      EXPECT_EQ(lost_dependencies(input.names.size(), input.schemas, input.lhs, input.rhs, options, &work).size(), 1u);
+    }
+    EXPECT_TRUE(work.plain_withdrew);
+    EXPECT_EQ(work.winner, Winner::kAccelerated);
   }
 }
 
