@@ -64,7 +64,7 @@ HARD_MEMORY_TARGET = 4.0
 EXPLAIN_TARGET = 10.0
 # Sizes of the families of gen_weak.py that the reference also runs (it takes
 # a minute past 70 lines of worstcase).
-WEAK_REFERENCE_SIZES = {"worstcase": (16,)}
+WEAK_REFERENCE_SIZES = {"worstcase": (16,), "ringgroups": (8, 16), "backlinks": (8,)}
 
 
 class Workload:
@@ -159,6 +159,10 @@ def plan_weak(quick):
         ("left sides at the fan-out limit of the graph", "edgefanout", 32000, 256000, PRESERVED, False),
         ("explanation: one growth per lost group", "explaingroups", 1500, 12000, NOT_PRESERVED, True),
         ("links carrying sinks at the scan ratio", "sinkscan", 2000, 16000, PRESERVED, False),
+        ("lines from every member of a ring", "ringgroups", 20000, 160000, PRESERVED, False),
+        ("a chain of groups whose targets are sinks at its end", "chainsinks", 5000, 40000, PRESERVED, False),
+        ("one strongly connected F over a chain of known lines", "backlinks", 1000, 8000, PRESERVED, False),
+        ("a dense core of embedded lines under every left side", "densecore", 5000, 40000, PRESERVED, False),
     ]
     if quick:
         rows = [(what, family, 100, 800, verdict, explain) for what, family, _, _, verdict, explain in rows]

@@ -54,6 +54,23 @@ preserving ("fuggosegorzo"); those two are not.
   sinkscan N       N groups E_j whose targets are 4 sinks, each reached at the end
                    of a chain of N/8 known links that each carry 32 sinks, the
                    most that a closure still scans one by one for 4 watched ones.
+  ringgroups N     a ring of N leaves L_i -> L_i+1 (each link a schema) under a
+                   binary tree whose nodes T_k are derived from their two
+                   children in a schema {T_k, c1, c2}, and L_i -> T_1 from every
+                   leaf: every closure holds the whole ring and tree, and every
+                   line has a left side of its own.
+  chainsinks N     a chain of N/4 known links A_i -> A_i+1, the last attribute of
+                   which derives N sinks Q_j in one wide schema, and A_(j mod N/4)
+                   -> Q_j for every j: four groups a link, each of whose targets
+                   only its own growth reaches, at the far end of the chain.
+  backlinks N      N links A_i -> B_i (with 8 sinks) in {A_i, B_i, P_i..}, B_i ->
+                   A_i+1 in {B_i, A_i+1}, and A_i+1 -> A_i in no schema: F is one
+                   strongly connected component, the known lines a chain, and
+                   each line A_i+1 -> A_i is derived through its two schemas.
+  densecore N      N attributes, each a_k (k >= 2) derived from two of the 50
+                   before it, the lines packed ten at a time into schemas of
+                   about 30 attributes (all embedded), and N/2 lines a_0, a_1,
+                   a_r -> a_s: the closure of every left side is every attribute.
 """
 import random
 import sys
@@ -272,11 +289,67 @@ def sinkscan(n, rng, watched=4):
     yield from (f"E{j}->" + ",".join(targets) for j in range(n))
 
 
+def ringgroups(n, rng):
+    # Heap numbering: nodes 1..n-1 are T_k, n..2n-1 the leaves L_0..L_n-1.
+    def name(v):
+        return f"L{v - n}" if v >= n else f"T{v}"
+    yield from (f"{name(v)},{name(2 * v)},{name(2 * v + 1)}" for v in range(1, n))
+    yield from (f"L{i},L{(i + 1) % n}" for i in range(n))
+    yield ""
+    yield from (f"{name(2 * v)},{name(2 * v + 1)}->{name(v)}" for v in range(1, n))
+    yield from (f"L{i}->L{(i + 1) % n}" for i in range(n))
+    yield from (f"L{i}->T1" for i in range(n))
+
+
+def chainsinks(n, rng):
+    links = max(1, n // 4)
+    yield from (f"A{i},A{i + 1}" for i in range(links))
+    yield f"A{links}," + ",".join(f"Q{j}" for j in range(n))
+    yield ""
+    yield from (f"A{i}->A{i + 1}" for i in range(links))
+    yield f"A{links}->" + ",".join(f"Q{j}" for j in range(n))
+    yield from (f"A{j % links}->Q{j}" for j in range(n))
+
+
+def backlinks(n, rng):
+    for i in range(n):
+        yield f"A{i},B{i}," + ",".join(f"P{i}_{t}" for t in range(8))
+        yield f"B{i},A{i + 1}"
+    yield ""
+    for i in range(n):
+        yield f"A{i}->B{i}," + ",".join(f"P{i}_{t}" for t in range(8))
+        yield f"B{i}->A{i + 1}"
+        yield f"A{i + 1}->A{i}"
+
+
+def densecore(n, rng):
+    lines = []
+    for k in range(2, n):
+        p, q = rng.sample(range(max(0, k - 50), k), 2)
+        lines.append((f"a{p},a{q}", f"a{k}"))
+    order = list(range(len(lines)))
+    rng.shuffle(order)
+    for g in range(0, len(order), 10):
+        names = []
+        for i in order[g:g + 10]:
+            for a in lines[i][0].split(",") + [lines[i][1]]:
+                if a not in names:
+                    names.append(a)
+        yield ",".join(names)
+    yield ""
+    for _ in range(n // 2):
+        r, s_ = rng.randrange(2, n), rng.randrange(2, n)
+        lines.append((f"a0,a1,a{r}", f"a{s_}"))
+    rng.shuffle(lines)
+    yield from (f"{x}->{y}" for x, y in lines)
+
+
 FAMILIES = {
     "derivedchain": derivedchain, "wideschema": wideschema, "words64": words64,
     "namehash": namehash, "idsets": idsets, "hotwide": hotwide, "worstcase": worstcase,
     "explainz": explainz, "pairindex": pairindex, "edgefanout": edgefanout,
-    "explaingroups": explaingroups, "sinkscan": sinkscan,
+    "explaingroups": explaingroups, "sinkscan": sinkscan, "ringgroups": ringgroups,
+    "chainsinks": chainsinks, "backlinks": backlinks, "densecore": densecore,
 }
 
 
