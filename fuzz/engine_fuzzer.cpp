@@ -55,8 +55,8 @@ EngineOptions tiny_options(std::uint8_t pick) {
     options.plain_head_start_per_id = pick % 3;
     // Now and then the plain path withdraws at its first tables.
     if (pick % 11 == 0) {
-      options.plain_table_slots_per_id = 0;
-      options.plain_table_slots_fixed = pick % 3 * 64;
+      options.plain_table_ids_per_slot = 0;
+      options.plain_table_slots_fixed = std::uint64_t{64} * (pick % 3);
     }
   }
   if ((pick >> 1) % 2 == 1) {

@@ -614,8 +614,8 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
 // Memory. The plain path's tables of closure states follow its work on one
 // left side, and on a long chain of schemas that work, and so the tables,
 // grow with the square of the input (one growth's closures reach the whole
-// chain in every schema). Once the tables pass plain_table_slots_per_id
-// slots per id plus plain_table_slots_fixed (checked between feeds, so
+// chain in every schema). Once the tables pass a slot per
+// plain_table_ids_per_slot ids plus plain_table_slots_fixed (checked between feeds, so
 // they end below twice that plus one feed's closure, linear in the input),
 // the plain path withdraws: its memory is freed, it does no further work,
 // and the accelerated path goes on alone, with no more limits. The bounds above
@@ -636,7 +636,8 @@ bool run_test(std::size_t attribute_count, const IdLists& schemas, const IdLists
   std::unique_ptr<PlainTest> plain;  // made when the plain path first works
   PlainStatus plain_status = PlainStatus::kPaused;
   const auto slot_limit = static_cast<std::size_t>(std::min<std::uint64_t>(
-      saturating_add(saturating_multiply(options.plain_table_slots_per_id, input_ids), options.plain_table_slots_fixed),
+      saturating_add(options.plain_table_ids_per_slot == 0 ? 0 : input_ids / options.plain_table_ids_per_slot,
+                     options.plain_table_slots_fixed),
       ~std::size_t{0}));
   // Runs the plain path until its total reaches `limit`; true when it has
   // ended the test. Once it has withdrawn (its tables past their limit) it

@@ -50,11 +50,13 @@ struct EngineOptions {
   std::uint64_t large_plain_divisor = 8;
   // The plain path's tables of closure states follow its work on one left
   // side, which a long chain of schemas makes quadratic in the input: past
-  // plain_table_slots_per_id slots (16 bytes each) per input id plus
-  // plain_table_slots_fixed, the plain path withdraws and the accelerated
-  // path goes on alone, so memory stays linear in the input.
-  std::uint64_t plain_table_slots_per_id = 1;
-  std::uint64_t plain_table_slots_fixed = std::uint64_t{1} << 18;
+  // one slot (16 bytes) per plain_table_ids_per_slot input ids (none for
+  // 0) plus plain_table_slots_fixed, the plain path withdraws and the
+  // accelerated path goes on alone, so memory stays linear in the input.
+  // Where the plain path answers first (the small real workloads, wide
+  // schemas, hubs), its tables stay far below that.
+  std::uint64_t plain_table_ids_per_slot = 4;
+  std::uint64_t plain_table_slots_fixed = std::uint64_t{1} << 16;
 
   // Closures under the known dependencies as masks of one or two 64-bit
   // words on inputs of at most word_attributes (<= 128) attributes; off,

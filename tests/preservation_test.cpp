@@ -90,7 +90,7 @@ EngineOptions waypoints_everywhere() {
 // race: the accelerated path goes on alone.
 EngineOptions plain_withdraws() {
   EngineOptions options = tiny_grant();
-  options.plain_table_slots_per_id = 0;
+  options.plain_table_ids_per_slot = 0;
   options.plain_table_slots_fixed = 0;
   return options;
 }
@@ -589,7 +589,8 @@ TEST(EngineWorkTest, GroupsSharingOneChainCostLinearWork) {
 
 // On a chain whose every growth reaches the whole chain in every schema,
 // the plain path's tables would grow with the square of the chain: at one
-// slot per input id it withdraws, and the accelerated path answers alone.
+// slot per four input ids it withdraws, and the accelerated path answers
+// alone.
 TEST(EngineWorkTest, PlainPathWithdrawsBeforeItsTablesOutgrowTheInput) {
   EngineOptions options;
   options.plain_table_slots_fixed = 0;
