@@ -464,18 +464,19 @@ std::shared_ptr<const std::vector<Id>> lost_part(const Groups& groups, const Gro
   // left side: Z keeps the representatives, and only the rest of X' is left
   // out (each line adds its own left side back).
   std::vector<Id> own_key;
+  const Id* out_begin = x_begin;
+  const Id* out_end = x_end;
   if (!groups.representative.empty()) {
     meter.charge(x_length);
     for (const Id* a = x_begin; a != x_end; ++a) {
       if (groups.representative[*a] == kNone) own_key.push_back(*a);
     }
     if (own_key.size() != x_length) {
-      std::vector<Id> sorted = sorted_z(groups, scratch, r, meter);
-      meter.charge(2 * sorted.size() + x_length);
-      return parts.share_beyond(std::move(sorted), own_key.data(), own_key.data() + own_key.size());
+      out_begin = own_key.data();
+      out_end = own_key.data() + own_key.size();
     }
   }
-  if (r.fixpoint != kNone) {
+  if (r.fixpoint != kNone && out_begin == x_begin) {
     const Id* w_begin = groups.fixpoints.begin(r.fixpoint);
     const Id* w_end = groups.fixpoints.end(r.fixpoint);
     meter.charge((x_length + 1) * search_units(static_cast<std::size_t>(w_end - w_begin)) +
@@ -493,7 +494,7 @@ std::shared_ptr<const std::vector<Id>> lost_part(const Groups& groups, const Gro
   }
   std::vector<Id> sorted = sorted_z(groups, scratch, r, meter);
   meter.charge(2 * sorted.size() + x_length);
-  return parts.share_beyond(std::move(sorted), x_begin, x_end);
+  return parts.share_beyond(std::move(sorted), out_begin, out_end);
 }
 
 // Runs the accelerated test, charging `meter` (which throws WorkBudgetSpent
